@@ -1,0 +1,2 @@
+// Placeholder until the Qt window lands.
+int main() { return 0; }

@@ -1,0 +1,16 @@
+// Platform facts the window's handlers ask for; one file per platform
+// (platform_linux.cpp, platform_win32.cpp).
+#pragma once
+
+#include <string>
+
+namespace lorvanta::platform {
+
+// True when an ordinary file (not a folder; on Windows neither hidden nor
+// system) stands at the Windows-style path.
+bool ordinaryFileExists(const std::u16string& windowsPath);
+
+// Full path of the folder that holds the program's executable.
+std::u16string programFolder();
+
+}  // namespace lorvanta::platform
