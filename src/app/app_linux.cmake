@@ -1,0 +1,3 @@
+add_executable(lorvanta main_linux.cpp)
+target_link_libraries(lorvanta PRIVATE lorvanta_toolkit lorvanta_database_access lorvanta_shell)
+set_target_properties(lorvanta PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -1,0 +1,3 @@
+add_executable(Lorvanta WIN32 main_win32.cpp)
+target_link_libraries(Lorvanta PRIVATE lorvanta_toolkit lorvanta_database_access lorvanta_shell)
+set_target_properties(Lorvanta PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

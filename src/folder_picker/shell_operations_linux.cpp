@@ -1,0 +1,2 @@
+#include "folder_picker/shell_operations.h"
+// Placeholder until the Linux folder dialog lands.

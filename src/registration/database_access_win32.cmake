@@ -1,0 +1,2 @@
+add_library(lorvanta_database_access STATIC database_access_win32.cpp)
+target_link_libraries(lorvanta_database_access PUBLIC lorvanta_registration ole32 oleaut32 uuid)

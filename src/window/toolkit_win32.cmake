@@ -1,0 +1,2 @@
+add_library(lorvanta_toolkit STATIC platform_win32.cpp)
+target_link_libraries(lorvanta_toolkit PUBLIC lorvanta_window lorvanta_winpath)
