@@ -1,7 +1,37 @@
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+
 #include "registration/settings.h"
+#include "registration/settings_file.h"
 
 namespace lorvanta {
 
-std::u16string dbPassword() { return std::u16string(kDefaultDbPassword); }
+namespace {
+
+// Lorvanta.ini beside the program file.
+std::filesystem::path settingsFile() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return {};
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      break;
+    }
+    if (buffer.size() >= 32768) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+  return std::filesystem::path(buffer).parent_path() / L"Lorvanta.ini";
+}
+
+}  // namespace
+
+std::u16string dbPassword() {
+  const std::filesystem::path file = settingsFile();
+  if (file.empty()) return std::u16string(kDefaultDbPassword);
+  return dbPasswordFromIniFile(file);
+}
 
 }  // namespace lorvanta
