@@ -52,6 +52,8 @@ class ShellOperations {
   virtual std::u16string fromAnsi(const std::string& text) = 0;
 };
 
+// The platform's own shell, made on first use; defined by the platform's file.
+ShellOperations& platformShellOperations();
 // The platform's shell, or the one a test installed.
 ShellOperations& shellOperations();
 // Installs a replacement (nullptr restores the platform's); for tests.
