@@ -1,3 +1,5 @@
+# The toolkit's Qt resources link into the program, so Qt's targets are needed here too.
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
 add_executable(lorvanta main_linux.cpp)
 target_link_libraries(lorvanta PRIVATE lorvanta_toolkit lorvanta_database_access lorvanta_shell)
 set_target_properties(lorvanta PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
