@@ -1,0 +1,170 @@
+#include "jet/create_table_layout.h"
+
+#include <algorithm>
+
+#include "jet/error.h"
+#include "jet/table_def.h"
+
+namespace lorvanta::jet::create {
+
+namespace {
+
+std::string narrow(const std::u16string& s) {
+  std::string out;
+  for (char16_t c : s) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  return out;
+}
+
+[[noreturn]] void refuse(const std::string& what) { throwError(ErrorKind::Unsupported, what); }
+
+// Bytes in the fixed area; 0 for Yes/No (its null-mask bit is the value); -1 = variable.
+int fixedWidth(format::ColumnType type) {
+  switch (type) {
+    case format::kTypeBoolean: return 0;
+    case format::kTypeByte: return 1;
+    case format::kTypeInteger: return 2;
+    case format::kTypeLong: return 4;
+    case format::kTypeSingle: return 4;
+    case format::kTypeCurrency:
+    case format::kTypeDouble:
+    case format::kTypeDateTime: return 8;
+    case format::kTypeGuid: return 16;
+    case format::kTypeText:
+    case format::kTypeBinary:
+    case format::kTypeMemo:
+    case format::kTypeOle: return -1;
+    default: return -2;
+  }
+}
+
+bool keyable(format::ColumnType type, bool ascending) {
+  switch (type) {
+    case format::kTypeText:
+    case format::kTypeBinary:
+    case format::kTypeGuid: return ascending;
+    case format::kTypeMemo:
+    case format::kTypeOle: return false;
+    default: return fixedWidth(type) >= 0;
+  }
+}
+
+void checkName(const std::u16string& name, const std::string& what) {
+  if (name.empty() || name.size() > 64) refuse(what + " needs a name of 1 to 64 characters.");
+  for (char16_t c : name) {
+    if (c < 0x20 || c == u'.' || c == u'!' || c == u'`' || c == u'[' || c == u']') {
+      refuse(what + " \"" + narrow(name) + "\" has a character Jet does not allow in names.");
+    }
+  }
+}
+
+}  // namespace
+
+const ColumnLayout* TableLayout::column(const std::u16string& name) const {
+  for (const auto& c : columns) {
+    if (sameName(c.spec.name, name)) return &c;
+  }
+  return nullptr;
+}
+
+std::vector<std::size_t> TableLayout::longValueColumns() const {
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i].longValue()) out.push_back(i);
+  }
+  return out;
+}
+
+TableLayout layoutTable(const std::u16string& name, const std::vector<ColumnSpec>& columns,
+                        const std::vector<IndexSpec>& indexes, bool system) {
+  checkName(name, "The table");
+  const std::string table = narrow(name);
+  TableLayout out;
+  out.name = name;
+  out.system = system;
+  if (columns.empty() || columns.size() > 255) {
+    refuse("The table " + table + " needs 1 to 255 columns.");
+  }
+  int autonumbers = 0;
+  for (const ColumnSpec& spec : columns) {
+    checkName(spec.name, "A column of " + table);
+    const std::string where = "Column " + table + "." + narrow(spec.name);
+    if (out.column(spec.name)) refuse(where + " is there twice.");
+    ColumnLayout c;
+    c.spec = spec;
+    c.number = static_cast<std::uint16_t>(out.columns.size());
+    int width = fixedWidth(spec.type);
+    if (width == -2) refuse(where + " has a type the creator does not make.");
+    if (spec.autonumber) {
+      if (spec.type != format::kTypeLong) refuse(where + ": only a Long column can be an AutoNumber.");
+      if (++autonumbers > 1) refuse("The table " + table + " has more than one AutoNumber column.");
+    }
+    c.flags = 0x02;
+    if (system) c.flags |= 0x10;
+    if (width >= 0) {
+      c.fixed = true;
+      c.flags |= format::kColFlagFixed;
+      if (spec.autonumber) c.flags |= format::kColFlagAutonumber;
+      c.fixedOffset = width == 0 ? 0 : out.fixedSize;
+      out.fixedSize = static_cast<std::uint16_t>(out.fixedSize + width);
+      c.length = static_cast<std::uint16_t>(width == 0 ? 1 : width);
+    } else {
+      c.varIndex = out.varColumns++;
+      if (spec.type == format::kTypeText || spec.type == format::kTypeBinary) {
+        bool text = spec.type == format::kTypeText;
+        unsigned limit = text || !system ? 255 : 510;  // the catalog's SID columns hold 510
+        if (spec.size < 1 || spec.size > limit) refuse(where + " needs a size of 1 to 255.");
+        c.length = static_cast<std::uint16_t>(text ? spec.size * 2 : spec.size);
+      }
+      if ((spec.type == format::kTypeText || spec.type == format::kTypeMemo) &&
+          spec.unicodeCompression) {
+        c.extraFlags = format::kColExtraCompressedUnicode;
+      }
+    }
+    out.columns.push_back(c);
+  }
+
+  bool primary = false;
+  std::vector<std::u16string> seen;
+  for (const IndexSpec& spec : indexes) {
+    checkName(spec.name, "An index of " + table);
+    const std::string where = "Index " + table + "." + narrow(spec.name);
+    for (const auto& s : seen) {
+      if (sameName(s, spec.name)) refuse(where + " is there twice.");
+    }
+    seen.push_back(spec.name);
+    if (spec.columns.empty() || spec.columns.size() > format::kRealIndexColumnSlots) {
+      refuse(where + " needs 1 to 10 columns.");
+    }
+    RealIndexLayout real;
+    for (const IndexColumn& ic : spec.columns) {
+      const ColumnLayout* c = out.column(ic.column);
+      if (!c) refuse(where + " names the column " + narrow(ic.column) + ", which the table lacks.");
+      if (!keyable(c->spec.type, ic.ascending)) {
+        refuse(where + " cannot be made over column " + narrow(ic.column) +
+               (ic.ascending ? " (its type cannot be indexed)." : " (descending on this type)."));
+      }
+      real.columns.emplace_back(c->number, ic.ascending);
+    }
+    if (spec.primaryKey) {
+      if (primary) refuse("The table " + table + " has more than one primary key.");
+      primary = true;
+      real.flags |= format::kIndexUnique | format::kIndexRequired;
+    }
+    if (spec.unique) real.flags |= format::kIndexUnique;
+    if (spec.ignoreNulls) real.flags |= format::kIndexIgnoreNulls;
+    if (spec.required) real.flags |= format::kIndexRequired;
+    LogicalIndexLayout logical;
+    logical.name = spec.name;
+    logical.number = static_cast<std::uint32_t>(out.logicalIndexes.size());
+    logical.realIndex = static_cast<std::uint32_t>(out.realIndexes.size());
+    logical.type = spec.primaryKey ? format::kLogicalIndexPrimaryKey : 0;
+    out.realIndexes.push_back(real);
+    out.logicalIndexes.push_back(logical);
+  }
+  if (out.realIndexes.size() > format::kMaxRealIndexes) {
+    refuse("The table " + table + " has more than 32 indexes.");
+  }
+  return out;
+}
+
+}  // namespace lorvanta::jet::create

@@ -1,0 +1,214 @@
+#include "jet/index_key.h"
+
+#include <cstring>
+
+#include "jet/error.h"
+#include "jet/format.h"
+#include "jet/text.h"
+
+namespace lorvanta::jet {
+
+using namespace format;
+
+namespace {
+
+// General (legacy) codes for U+0000..U+00FF. kind: 'X' dropped, 'S' simple
+// (primary bytes), 'U' ignored in the primary part (unprintable code), 'I'
+// accented (primary byte + accent code).
+struct Code {
+  char kind;
+  std::uint8_t primary[2];
+  std::uint8_t primaryLength;
+  std::uint8_t extra;
+};
+
+constexpr Code X() { return {'X', {0, 0}, 0, 0}; }
+constexpr Code S(std::uint8_t a) { return {'S', {a, 0}, 1, 0}; }
+constexpr Code S(std::uint8_t a, std::uint8_t b) { return {'S', {a, b}, 2, 0}; }
+constexpr Code U(std::uint8_t code) { return {'U', {0, 0}, 0, code}; }
+constexpr Code I(std::uint8_t a, std::uint8_t accent) { return {'I', {a, 0}, 1, accent}; }
+
+constexpr Code kGeneralLegacy[256] = {
+    X(), U(0x03), U(0x04), U(0x05), U(0x06), U(0x07), U(0x08), U(0x09),  // 00
+    U(0x0A), S(0x08, 0x03), S(0x08, 0x04), S(0x08, 0x05), S(0x08, 0x06), S(0x08, 0x07), U(0x0B), U(0x0C),
+    U(0x0D), U(0x0E), U(0x0F), U(0x10), U(0x11), U(0x12), U(0x13), U(0x14),  // 10
+    U(0x15), U(0x16), U(0x17), U(0x18), U(0x19), U(0x1A), U(0x1B), U(0x1C),
+    S(0x07), S(0x09), S(0x0A), S(0x0C), S(0x0E), S(0x10), S(0x12), U(0x80),  // 20
+    S(0x14), S(0x16), S(0x18), S(0x2C), S(0x1A), U(0x82), S(0x1C), S(0x1E),
+    S(0x36), S(0x38), S(0x3A), S(0x3C), S(0x3E), S(0x40), S(0x42), S(0x44),  // 30
+    S(0x46), S(0x48), S(0x20), S(0x22), S(0x2E), S(0x30), S(0x32), S(0x24),
+    S(0x26), S(0x4A), S(0x4C), S(0x4D), S(0x4F), S(0x51), S(0x53), S(0x55),  // 40
+    S(0x57), S(0x59), S(0x5B), S(0x5C), S(0x5E), S(0x60), S(0x62), S(0x64),
+    S(0x66), S(0x68), S(0x69), S(0x6B), S(0x6D), S(0x6F), S(0x71), S(0x73),  // 50
+    S(0x75), S(0x76), S(0x78), S(0x27), S(0x29), S(0x2A), S(0x2B, 0x02), S(0x2B, 0x03),
+    S(0x2B, 0x07), S(0x4A), S(0x4C), S(0x4D), S(0x4F), S(0x51), S(0x53), S(0x55),  // 60
+    S(0x57), S(0x59), S(0x5B), S(0x5C), S(0x5E), S(0x60), S(0x62), S(0x64),
+    S(0x66), S(0x68), S(0x69), S(0x6B), S(0x6D), S(0x6F), S(0x71), S(0x73),  // 70
+    S(0x75), S(0x76), S(0x78), S(0x2B, 0x09), S(0x2B, 0x0B), S(0x2B, 0x0D), S(0x2B, 0x0F), U(0x1D),
+    U(0x1E), U(0x1F), U(0x20), U(0x21), U(0x22), U(0x23), U(0x24), U(0x25),  // 80
+    U(0x26), U(0x27), U(0x28), U(0x29), U(0x2A), U(0x2B), U(0x2C), U(0x2D),
+    U(0x2E), U(0x2F), U(0x30), U(0x31), U(0x32), U(0x33), U(0x34), U(0x35),  // 90
+    U(0x36), U(0x37), U(0x38), U(0x39), U(0x3A), U(0x3B), U(0x3C), U(0x3D),
+    S(0x08, 0x02), S(0x2B, 0x10), S(0x34, 0xA6), S(0x34, 0xA7), S(0x34, 0xA8), S(0x34, 0xA9), S(0x2B, 0x11), S(0x34, 0xAA),  // A0
+    S(0x2B, 0x12), S(0x34, 0xAB), I(0x4A, 0x03), S(0x33, 0x05), S(0x34, 0xAC), U(0x83), S(0x34, 0xAD), S(0x2B, 0x13),
+    S(0x34, 0xAE), S(0x33, 0x04), S(0x3A), S(0x3C), S(0x2B, 0x14), S(0x34, 0xAF), S(0x34, 0xB0), S(0x34, 0xB1),  // B0
+    S(0x2B, 0x15), S(0x38), I(0x64, 0x03), S(0x33, 0x07), S(0x37, 0x12), S(0x37, 0x16), S(0x37, 0x1A), S(0x2B, 0x16),
+    I(0x4A, 0x0F), I(0x4A, 0x0E), I(0x4A, 0x12), I(0x4A, 0x19), I(0x4A, 0x13), I(0x4A, 0x1A), S(0x4A, 0x51), I(0x4D, 0x1C),  // C0
+    I(0x51, 0x0F), I(0x51, 0x0E), I(0x51, 0x12), I(0x51, 0x13), I(0x59, 0x0F), I(0x59, 0x0E), I(0x59, 0x12), I(0x59, 0x13),
+    I(0x4F, 0x68), I(0x62, 0x19), I(0x64, 0x0F), I(0x64, 0x0E), I(0x64, 0x12), I(0x64, 0x19), I(0x64, 0x13), S(0x33, 0x09),  // D0
+    I(0x64, 0x21), I(0x6F, 0x0F), I(0x6F, 0x0E), I(0x6F, 0x12), I(0x6F, 0x13), I(0x76, 0x0E), S(0x6D, 0x57), S(0x6B, 0x6B),
+    I(0x4A, 0x0F), I(0x4A, 0x0E), I(0x4A, 0x12), I(0x4A, 0x19), I(0x4A, 0x13), I(0x4A, 0x1A), S(0x4A, 0x51), I(0x4D, 0x1C),  // E0
+    I(0x51, 0x0F), I(0x51, 0x0E), I(0x51, 0x12), I(0x51, 0x13), I(0x59, 0x0F), I(0x59, 0x0E), I(0x59, 0x12), I(0x59, 0x13),
+    I(0x4F, 0x68), I(0x62, 0x19), I(0x64, 0x0F), I(0x64, 0x0E), I(0x64, 0x12), I(0x64, 0x19), I(0x64, 0x13), S(0x33, 0x0A),  // F0
+    I(0x64, 0x21), I(0x6F, 0x0F), I(0x6F, 0x0E), I(0x6F, 0x12), I(0x6F, 0x13), I(0x76, 0x0E), S(0x6D, 0x57), I(0x76, 0x13),
+};
+
+// Two-byte weights start with one of these; every other byte is one weight.
+bool twoByteLead(std::uint8_t b) { return b == 0x08 || b == 0x2B || b == 0x33 || b == 0x34 || b == 0x37; }
+
+std::size_t weightCount(const Code& c) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < c.primaryLength; ++n) i += twoByteLead(c.primary[i]) ? 2 : 1;
+  return n;
+}
+
+void appendBigEndian(KeyBytes& out, std::uint64_t v, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+void invert(KeyBytes& b, std::size_t from) {
+  for (std::size_t i = from; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(~b[i]);
+}
+
+}  // namespace
+
+bool encodeGeneralText(std::u16string_view text, bool ascending, KeyBytes& out) {
+  if (text.size() > 255) text = text.substr(0, 255);
+  while (!text.empty() && text.back() == u' ') text.remove_suffix(1);
+  KeyBytes primary, extra, unprintable;
+  bool hasExtra = false;
+  std::size_t extraPositions = 0, positions = 0;
+  for (char16_t ch : text) {
+    if (ch > 0xFF) return false;
+    const Code& c = kGeneralLegacy[ch];
+    switch (c.kind) {
+      case 'X': break;
+      case 'S':
+        primary.insert(primary.end(), c.primary, c.primary + c.primaryLength);
+        positions += weightCount(c);
+        break;
+      case 'I': {
+        std::size_t at = positions;
+        primary.insert(primary.end(), c.primary, c.primary + c.primaryLength);
+        positions += weightCount(c);
+        hasExtra = true;
+        while (extraPositions < at) { extra.push_back(0x02); ++extraPositions; }
+        extra.push_back(c.extra);
+        extraPositions += weightCount(c);
+        break;
+      }
+      case 'U': {
+        std::size_t at = hasExtra ? extra.size() + (positions - extraPositions) : positions;
+        std::uint32_t code = (7 + 4 * static_cast<std::uint32_t>(at)) | 0x8000;
+        unprintable.push_back(static_cast<std::uint8_t>(code >> 8));
+        unprintable.push_back(static_cast<std::uint8_t>(code));
+        unprintable.push_back(0x06);
+        unprintable.push_back(c.extra);
+        break;
+      }
+    }
+  }
+  std::size_t start = out.size();
+  out.insert(out.end(), primary.begin(), primary.end());
+  out.push_back(0x01);
+  if (hasExtra) {
+    while (!extra.empty() && extra.back() <= 0x02) extra.pop_back();
+    out.insert(out.end(), extra.begin(), extra.end());
+  }
+  if (!unprintable.empty()) {
+    out.insert(out.end(), {0x01, 0x01, 0x01});
+    out.insert(out.end(), unprintable.begin(), unprintable.end());
+  }
+  if (!ascending) {
+    out.push_back(0x00);
+    invert(out, start);
+  }
+  out.push_back(0x00);
+  return true;
+}
+
+bool keyEncodable(const Column& c, bool ascending) {
+  switch (c.type) {
+    case kTypeBoolean: case kTypeByte: case kTypeInteger: case kTypeLong: case kTypeCurrency:
+    case kTypeSingle: case kTypeDouble: case kTypeDateTime:
+      return true;
+    case kTypeText:
+      return c.sortOrderLcid == kGeneralSortLcid && c.sortOrderVersion == 0 && ascending;
+    default:
+      return false;
+  }
+}
+
+KeyBytes encodeSegment(const Column& c, const Value& v, bool ascending) {
+  if (!keyEncodable(c, ascending)) {
+    throwError(ErrorKind::Unsupported, "Index keys of column '" +
+                                           std::string(c.name.begin(), c.name.end()) +
+                                           "' cannot be encoded (type or sort order).");
+  }
+  KeyBytes out;
+  if (v.null && c.type != kTypeBoolean) {
+    out.push_back(ascending ? 0x00 : 0xFF);
+    return out;
+  }
+  out.push_back(ascending ? 0x7F : 0x80);
+  switch (c.type) {
+    case kTypeBoolean: out.push_back(v.integer ? 0x00 : 0xFF); break;
+    case kTypeByte: out.push_back(static_cast<std::uint8_t>(v.integer)); break;
+    case kTypeInteger: appendBigEndian(out, static_cast<std::uint16_t>(v.integer) ^ 0x8000u, 2); break;
+    case kTypeLong: appendBigEndian(out, static_cast<std::uint32_t>(v.integer) ^ 0x80000000u, 4); break;
+    case kTypeCurrency:
+      appendBigEndian(out, static_cast<std::uint64_t>(v.integer) ^ 0x8000000000000000ull, 8);
+      break;
+    case kTypeSingle: case kTypeDouble: case kTypeDateTime: {
+      std::uint64_t bits;
+      int width;
+      if (c.type == kTypeSingle) {
+        float f = static_cast<float>(v.real);
+        std::uint32_t b32;
+        std::memcpy(&b32, &f, 4);
+        bits = b32;
+        width = 4;
+      } else {
+        std::memcpy(&bits, &v.real, 8);
+        width = 8;
+      }
+      std::uint64_t sign = 1ull << (8 * width - 1);
+      std::uint64_t mask = width == 8 ? ~0ull : 0xFFFFFFFFull;
+      bits = (bits & sign) ? (~bits & mask) : (bits | sign);
+      appendBigEndian(out, bits, width);
+      break;
+    }
+    case kTypeText:
+      if (!encodeGeneralText(v.text, true, out)) {
+        throwError(ErrorKind::Unsupported,
+                   "A text value holds a character outside the General sort order's known table.");
+      }
+      return out;
+  }
+  if (!ascending) invert(out, 1);
+  return out;
+}
+
+bool jetTextEqual(std::u16string_view a, std::u16string_view b) {
+  KeyBytes ka, kb;
+  if (encodeGeneralText(a, true, ka) && encodeGeneralText(b, true, kb)) return ka == kb;
+  while (!a.empty() && a.back() == u' ') a.remove_suffix(1);
+  while (!b.empty() && b.back() == u' ') b.remove_suffix(1);
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (foldTextCase(a[i]) != foldTextCase(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace lorvanta::jet

@@ -1,0 +1,96 @@
+// The rollback journal that makes a pager commit atomic.
+//
+// The journal is "<database file name>-journal" beside the database (for
+// dbQOR.mdb: dbQOR.mdb-journal). Jet never uses that name (its lock file is
+// dbQOR.ldb).
+//
+// A commit, with the database lock held (file_lock.h) from before the first
+// page was read:
+//  1. The pager reads the current image of every page it will overwrite.
+//  2. save(): create the journal (exclusively: one that exists means recovery
+//     has not run), write its header (original file length, record count, a
+//     random salt, header checksum) and one record per page (page number,
+//     original image, checksum over salt, number and image).
+//  3. save(): fsync the journal. The rollback data must be on disk before the
+//     first original byte is overwritten.
+//  4. save(): fsync the folder. The journal's name must be on disk too, or a
+//     crash would leave a half-written database and no journal to find.
+//  5. The pager writes the changed pages in place and the new pages at the end.
+//  6. The pager fsyncs the database: every new page is on disk before the
+//     journal, the only way back, goes away.
+//  7. clear(): delete the journal and fsync the folder. This is the commit
+//     point: once the name is gone on disk the next open keeps the new pages.
+//     It happens before the lock is released, so a journal can never come back
+//     after another program has changed the file.
+// When a step fails: in 2-4 save() deletes the journal and throws (the database
+// was not touched). In 5-6 the pager throws, and destroying the journal object
+// (or undo()) writes the originals back, truncates, fsyncs and deletes the
+// journal; if that fails too the journal stays and the next open rolls back.
+// In 7, a journal that cannot be deleted is undone the same way; a folder fsync
+// that fails after the delete is the one uncertain case: the pages are written
+// but a crash now could bring the journal back and undo them (uncertain()).
+//
+// Recovery (recoverJournal), on every open with the lock held, before any page
+// is read:
+//  - no journal: nothing to do;
+//  - a hot journal (magic, header checksum, exact length, every record
+//    checksum valid, page numbers inside the original length): write the
+//    original images back, truncate to the original length, fsync the
+//    database, delete the journal, fsync the folder. A crash meanwhile leaves
+//    the journal, so recovery runs again; it is idempotent;
+//  - anything else is a journal cut off while it was written (before its fsync,
+//    so before the database was touched): it is deleted.
+// The salt keeps blocks of an earlier journal, which a crash can expose inside
+// a new file, from passing as records of this one.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "jet/file_system.h"
+#include "jet/pager.h"
+
+namespace lorvanta::jet {
+
+std::filesystem::path journalPathFor(const std::filesystem::path& database);
+
+class RollbackJournal final : public Journal {
+ public:
+  // database is the open file at databasePath, the one the pager writes.
+  RollbackJournal(FileSystem& fileSystem, std::filesystem::path databasePath, PageFile& database);
+  // Undoes a commit that was saved and not cleared; never throws.
+  ~RollbackJournal() override;
+  RollbackJournal(const RollbackJournal&) = delete;
+  RollbackJournal& operator=(const RollbackJournal&) = delete;
+
+  void save(std::uint64_t originalFileSize,
+            const std::vector<std::pair<std::uint32_t, PageData>>& originals) override;
+  void clear() override;
+  // Puts the original pages back after a failed commit; throws JetError(Io)
+  // when it cannot, leaving the journal for the next open.
+  void undo();
+  // clear() threw after the journal was deleted: the new pages are written
+  // and stay unless a crash comes before the deletion reaches the disk.
+  bool uncertain() const { return state_ == State::Uncertain; }
+
+ private:
+  enum class State { Idle, Saved, Committed, Uncertain };
+
+  FileSystem& fileSystem_;
+  std::filesystem::path databasePath_;
+  std::filesystem::path journalPath_;
+  PageFile& database_;
+  State state_ = State::Idle;
+  std::uint64_t originalFileSize_ = 0;
+  std::vector<std::pair<std::uint32_t, PageData>> originals_;
+};
+
+enum class RecoveryOutcome { NoJournal, RolledBack, Discarded };
+
+// Throws JetError(Io) when a hot journal cannot be applied; the journal then
+// stays, and the database must not be read or written.
+RecoveryOutcome recoverJournal(FileSystem& fileSystem, const std::filesystem::path& databasePath,
+                               PageFile& database);
+
+}  // namespace lorvanta::jet

@@ -1,0 +1,164 @@
+// jetdb: look inside a Jet 4 database with the engine the program uses.
+//
+//   jetdb FILE tables                 user tables (--system: all)
+//   jetdb FILE columns TABLE          columns, column rules and indexes
+//   jetdb FILE query "SELECT ..."     matching rows (--scan / --index to force a way)
+//   jetdb FILE verify [TABLE]         the consistency check
+//
+// The password comes from the environment variable JETDB_PASSWORD or from the
+// first line of --password-file FILE, never from the command line (where other
+// users could see it). Page counters are printed after every command.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "common/utf16.h"
+#include "jet/database.h"
+#include "jet/error.h"
+#include "jet/format.h"
+#include "jet/query.h"
+#include "jet/row.h"
+#include "jet/value_format.h"
+#include "jet/verify.h"
+
+using namespace lorvanta;
+using namespace lorvanta::jet;
+
+namespace {
+
+int usage() {
+  std::cerr << "usage: jetdb FILE [--password-file F] [--system] [--scan|--index] COMMAND ...\n"
+               "  tables | columns TABLE | query SQL | verify [TABLE]\n"
+               "  password: JETDB_PASSWORD or --password-file\n";
+  return 2;
+}
+
+const char* typeName(std::uint8_t type) {
+  switch (type) {
+    case format::kTypeBoolean: return "Yes/No";
+    case format::kTypeByte: return "Byte";
+    case format::kTypeInteger: return "Integer";
+    case format::kTypeLong: return "Long";
+    case format::kTypeCurrency: return "Currency";
+    case format::kTypeSingle: return "Single";
+    case format::kTypeDouble: return "Double";
+    case format::kTypeDateTime: return "Date/Time";
+    case format::kTypeBinary: return "Binary";
+    case format::kTypeText: return "Text";
+    case format::kTypeOle: return "OLE";
+    case format::kTypeMemo: return "Memo";
+    case format::kTypeGuid: return "GUID";
+    case format::kTypeNumeric: return "Decimal";
+    case format::kTypeFixedBinary: return "FixedBinary";
+    default: return "unknown";
+  }
+}
+
+void printCounters(Database& db) {
+  const auto& c = db.pager().counters();
+  std::cout << "pages: " << c.pageFetches << " fetched, " << c.pagesRead << " read, "
+            << c.pagesWritten << " written, " << db.pager().pageCount() << " in file\n";
+}
+
+void printColumns(Database& db, const std::string& name) {
+  Table t = db.table(fromUtf8(name));
+  std::cout << "table " << toUtf8(t.entry.name) << ": definition page " << t.def.page << ", "
+            << t.def.rowCount << " rows (recorded), last autonumber " << t.def.lastAutonumber << "\n";
+  for (const auto& c : t.def.columns) {
+    ColumnRules rules = t.rulesFor(c);
+    std::cout << "  " << c.number << " " << toUtf8(c.name) << " " << typeName(c.type);
+    if (c.type == format::kTypeText) std::cout << "(" << c.length / 2 << ")";
+    if (c.autonumber()) std::cout << " autonumber";
+    if (rules.required) std::cout << " required";
+    if (!rules.allowZeroLength && c.isText()) std::cout << " no-zero-length";
+    if (rules.defaultValue) std::cout << " default " << toUtf8(*rules.defaultValue);
+    if (rules.validationRule) std::cout << " rule " << toUtf8(*rules.validationRule);
+    std::cout << "\n";
+  }
+  for (const auto& r : t.def.realIndexes) {
+    std::cout << "  index " << r.number << " (";
+    for (std::size_t i = 0; i < r.columns.size(); ++i) {
+      const Column* c = t.def.columnByNumber(r.columns[i].columnNumber);
+      std::cout << (i ? ", " : "") << toUtf8(c->name) << (r.columns[i].ascending ? "" : " desc");
+    }
+    std::cout << ") root page " << r.rootPage << (r.primaryKey ? " primary" : "")
+              << (r.unique() ? " unique" : "") << (r.ignoreNulls() ? " ignore-nulls" : "") << ":";
+    for (const auto& l : t.def.logicalIndexes) {
+      if (l.realIndex == r.number) std::cout << " " << toUtf8(l.name);
+    }
+    std::cout << "\n";
+  }
+}
+
+void printQuery(Database& db, const std::string& sql, QueryPlan plan) {
+  SelectQuery q = parseQuery(fromUtf8(sql));
+  db.pager().resetCounters();
+  QueryResult r = runQuery(db, q, plan);
+  std::cout << r.rows.size() << " row(s) by " << r.method << "\n";
+  for (const auto& loc : r.rows) {
+    auto row = rowAt(db.pager(), r.table.def, loc);
+    if (!row) continue;
+    Row values = decodeRow(db.pager(), r.table.def, *row, LongValues::Read);
+    std::cout << "  [" << loc.page << ":" << int(loc.row) << "]";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      std::cout << " " << toUtf8(r.table.def.columns[i].name) << "=" << formatValue(values[i]);
+    }
+    std::cout << "\n";
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::u16string password;
+  if (const char* env = std::getenv("JETDB_PASSWORD")) password = fromUtf8(env);
+  bool system = false;
+  QueryPlan plan = QueryPlan::Automatic;
+  std::vector<std::string> rest;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--password-file" && i + 1 < args.size()) {
+      std::ifstream in(args[++i]);
+      std::string line;
+      std::getline(in, line);
+      password = fromUtf8(line);
+    } else if (args[i] == "--system") {
+      system = true;
+    } else if (args[i] == "--scan") {
+      plan = QueryPlan::Scan;
+    } else if (args[i] == "--index") {
+      plan = QueryPlan::Index;
+    } else {
+      rest.push_back(args[i]);
+    }
+  }
+  if (rest.size() < 2) return usage();
+  try {
+    auto db = Database::open(openPageFile(rest[0], false), password);
+    const std::string& command = rest[1];
+    if (command == "tables") {
+      for (const auto& e : db->catalog().tables(system)) {
+        std::cout << toUtf8(e.name) << "\t(definition page " << e.tableDefPage() << ")\n";
+      }
+    } else if (command == "columns" && rest.size() == 3) {
+      printColumns(*db, rest[2]);
+    } else if (command == "query" && rest.size() == 3) {
+      printQuery(*db, rest[2], plan);
+    } else if (command == "verify") {
+      VerifyReport r = rest.size() == 3 ? verifyTable(*db, fromUtf8(rest[2])) : verifyDatabase(*db);
+      for (const auto& p : r.problems) std::cout << "problem: " << p << "\n";
+      std::cout << (r.ok() ? "ok" : "FAILED") << ", " << r.rows << " rows checked\n";
+      printCounters(*db);
+      return r.ok() ? 0 : 1;
+    } else {
+      return usage();
+    }
+    printCounters(*db);
+  } catch (const JetError& e) {
+    std::cerr << "jetdb: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
