@@ -1,2 +1,2 @@
 add_library(lorvanta_shell STATIC shell_operations_win32.cpp)
-target_link_libraries(lorvanta_shell PUBLIC lorvanta_folder_picker shell32 ole32 user32)
+target_link_libraries(lorvanta_shell PUBLIC lorvanta_common shell32 ole32 user32 kernel32)

@@ -1,0 +1,80 @@
+#include "registration/ado_error_win32.h"
+
+#include <oleauto.h>
+
+#include "registration/ado_interfaces_win32.h"
+
+#include <cstdio>
+
+#include "registration/com_ref_win32.h"
+#include "registration/database_access.h"
+
+namespace lorvanta {
+
+namespace {
+
+// Trailing blanks and line breaks would leave the message with an empty last line.
+std::u16string trimmed(std::u16string text) {
+  while (!text.empty() && (text.back() == u' ' || text.back() == u'\r' || text.back() == u'\n' ||
+                           text.back() == u'\t' || text.back() == u'\0'))
+    text.pop_back();
+  return text;
+}
+
+std::u16string fromErrorObject() {
+  ComRef<IErrorInfo> info;
+  if (GetErrorInfo(0, info.put()) != S_OK || !info) return {};
+  Bstr description;
+  if (FAILED(info->GetDescription(description.put()))) return {};
+  return trimmed(description.text());
+}
+
+std::u16string fromErrorsCollection(ado::Connection* connection) {
+  if (!connection) return {};
+  ComRef<ado::Errors> errors;
+  if (FAILED(connection->get_Errors(errors.put())) || !errors) return {};
+  long count = 0;
+  if (FAILED(errors->get_Count(&count))) return {};
+  for (long i = 0; i < count; ++i) {
+    ComRef<ado::Error> error;
+    if (FAILED(errors->get_Item(Variant::integer(i).get(), error.put())) || !error) continue;
+    Bstr description;
+    if (FAILED(error->get_Description(description.put()))) continue;
+    std::u16string text = trimmed(description.text());
+    if (!text.empty()) return text;
+  }
+  return {};
+}
+
+std::u16string fromFailureCode(HRESULT hr) {
+  wchar_t* message = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(hr), 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+  std::u16string text;
+  if (length > 0 && message) text = trimmed(std::u16string(message, message + length));
+  if (message) LocalFree(message);
+
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(hr));
+  const std::u16string codeText(code, code + std::char_traits<char>::length(code));
+  if (text.empty()) return u"The database operation failed (" + codeText + u").";
+  return text + u" (" + codeText + u")";
+}
+
+}  // namespace
+
+void forgetErrorInfo() { SetErrorInfo(0, nullptr); }
+
+std::u16string describeFailure(HRESULT hr, ado::Connection* connection) {
+  std::u16string text = fromErrorObject();
+  if (text.empty()) text = fromErrorsCollection(connection);
+  if (text.empty()) text = fromFailureCode(hr);
+  return text;
+}
+
+void throwIfFailed(HRESULT hr, ado::Connection* connection) {
+  if (FAILED(hr)) throw DatabaseError(describeFailure(hr, connection));
+}
+
+}  // namespace lorvanta
