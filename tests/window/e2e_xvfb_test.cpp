@@ -128,7 +128,9 @@ TEST(EndToEnd, WindowOpensCentredOffTheTaskBarAndCancelExitsWithZero) {
   const std::string env = "DISPLAY=" + name + " ";
   Child program({LORVANTA_PROGRAM},
                 {"DISPLAY=" + name, "QT_QPA_PLATFORM=xcb", "WINEPREFIX=" + prefix.string(),
-                 "XDG_RUNTIME_DIR=" + (root / "runtime").string()});
+                 "XDG_RUNTIME_DIR=" + (root / "runtime").string(),
+                 // Sanitizer builds: leaks of system libraries are not the program's.
+                 "LSAN_OPTIONS=suppressions=" LORVANTA_LSAN_SUPPRESSIONS});
   ASSERT_TRUE(program.started());
 
   const std::string search = env + "timeout 20 xdotool search --sync --onlyvisible --name '^" +
