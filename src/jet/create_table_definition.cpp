@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "jet/bytes.h"
+#include "jet/create_page_image.h"
 #include "jet/create_table_layout.h"
 #include "jet/error.h"
 #include "jet/table_def.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "jet/error.h"
+#include "jet/index_key.h"
 #include "jet/table_def.h"
 
 namespace lorvanta::jet::create {
@@ -37,17 +38,6 @@ int fixedWidth(format::ColumnType type) {
   }
 }
 
-bool keyable(format::ColumnType type, bool ascending) {
-  switch (type) {
-    case format::kTypeText:
-    case format::kTypeBinary:
-    case format::kTypeGuid: return ascending;
-    case format::kTypeMemo:
-    case format::kTypeOle: return false;
-    default: return fixedWidth(type) >= 0;
-  }
-}
-
 void checkName(const std::u16string& name, const std::string& what) {
   if (name.empty() || name.size() > 64) refuse(what + " needs a name of 1 to 64 characters.");
   for (char16_t c : name) {
@@ -58,6 +48,21 @@ void checkName(const std::u16string& name, const std::string& what) {
 }
 
 }  // namespace
+
+Column readerColumn(const ColumnLayout& c) {
+  Column out;
+  out.name = c.spec.name;
+  out.type = c.spec.type;
+  out.number = c.number;
+  out.varIndex = c.varIndex;
+  out.fixedOffset = c.fixedOffset;
+  out.length = c.length;
+  out.flags = c.flags;
+  out.extraFlags = c.extraFlags;
+  out.sortOrderLcid = format::kGeneralSortLcid;
+  out.sortOrderVersion = 0;
+  return out;
+}
 
 const ColumnLayout* TableLayout::column(const std::u16string& name) const {
   for (const auto& c : columns) {
@@ -139,7 +144,7 @@ TableLayout layoutTable(const std::u16string& name, const std::vector<ColumnSpec
     for (const IndexColumn& ic : spec.columns) {
       const ColumnLayout* c = out.column(ic.column);
       if (!c) refuse(where + " names the column " + narrow(ic.column) + ", which the table lacks.");
-      if (!keyable(c->spec.type, ic.ascending)) {
+      if (!system && !keyEncodable(readerColumn(*c), ic.ascending)) {
         refuse(where + " cannot be made over column " + narrow(ic.column) +
                (ic.ascending ? " (its type cannot be indexed)." : " (descending on this type)."));
       }

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "jet/create_page_image.h"
 #include "jet/create_spec.h"
+#include "jet/table_def.h"
 #include "jet/usage_map.h"
 
 namespace lorvanta::jet::create {
@@ -22,6 +24,9 @@ struct ColumnLayout {
   std::uint8_t extraFlags = 0;    // descriptor +16
   bool longValue() const { return spec.type == format::kTypeMemo || spec.type == format::kTypeOle; }
 };
+
+// The column as the read side describes it (the key encoder works on that).
+Column readerColumn(const ColumnLayout& c);
 
 struct RealIndexLayout {
   std::vector<std::pair<std::uint16_t, bool>> columns;  // column number, ascending

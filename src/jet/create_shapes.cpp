@@ -1,0 +1,135 @@
+#include "jet/create_shapes.h"
+
+#include <cmath>
+
+#include "jet/error.h"
+
+namespace lorvanta::jet::create {
+
+namespace {
+
+std::u16string widen(const std::string& s) { return {s.begin(), s.end()}; }
+
+std::string twoDigits(std::uint64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+const char* const kDocuments[][2] = {
+    {"Surat Pemberitahuan Tahunan", "SPT"},   {"Bukti Potong PPh 21", "BP21"},
+    {"Faktur Pajak Keluaran", "FPK"},         {"Nota Retur", "NR"},
+    {"Surat Tagihan Pajak", "STP"},           {"Surat Ketetapan Pajak", "SKP"},
+    {"Bukti Penerimaan Negara", "BPN"},       {"Surat Keterangan Fiskal", "SKF"},
+    {"Pemberitahuan Impor Barang", "PIB"},    {"Surat Setoran Bea Cukai", "SSBC"},
+    {"Daftar Nominatif", "DN"},               {"Laporan Keuangan", "LK"},
+};
+constexpr std::uint64_t kDocumentCount = sizeof kDocuments / sizeof kDocuments[0];
+
+ColumnSpec text(const char16_t* name, std::uint16_t size, bool required = false) {
+  ColumnSpec c;
+  c.name = name;
+  c.type = format::kTypeText;
+  c.size = size;
+  c.required = required;
+  return c;
+}
+
+ColumnSpec of(const char16_t* name, format::ColumnType type) {
+  ColumnSpec c;
+  c.name = name;
+  c.type = type;
+  return c;
+}
+
+Value typed(Value v, format::ColumnType type) {
+  v.type = type;
+  return v;
+}
+
+}  // namespace
+
+std::vector<std::u16string> referenceRow(std::uint64_t i, std::uint64_t rows) {
+  // Enough kinds that no code needs more than five digits.
+  std::uint64_t kinds = std::max<std::uint64_t>(9, (rows + 99998) / 99999);
+  std::string kind = twoDigits(1 + i % kinds);
+  std::string code = std::to_string(1 + i / kinds);
+  if (kind == "06" && code == "455") code = "0455";
+  const auto& doc = kDocuments[i % kDocumentCount];
+  return {widen(kind), widen(code), widen(std::string(doc[0]) + " " + kind + "/" + code),
+          widen(std::string(doc[1]) + "-" + code)};
+}
+
+TableSpec referenceTable(const std::u16string& name, std::uint64_t rows) {
+  if (rows > 99 * 99999ull) throwError(ErrorKind::Unsupported, "tblTabel holds at most 9899901 generated rows.");
+  TableSpec t;
+  t.name = name;
+  t.columns = {text(u"KdTab", 2), text(u"KdRec", 5), text(u"Uraian", 100), text(u"Singkat", 20)};
+  t.indexes = {{u"PrimaryKey", {{u"KdTab", true}, {u"KdRec", true}}, true}};
+  t.rows = [rows, i = std::uint64_t{0}](Row& out) mutable {
+    if (i == rows) return false;
+    auto values = referenceRow(i++, rows);
+    out.clear();
+    for (auto& v : values) out.push_back(textValue(std::move(v)));
+    return true;
+  };
+  return t;
+}
+
+TableSpec allTypesTable(const std::u16string& name, std::uint64_t rows) {
+  TableSpec t;
+  t.name = name;
+  ColumnSpec id = of(u"ID", format::kTypeLong);
+  id.autonumber = true;
+  ColumnSpec kode = text(u"Kode", 10, true);
+  ColumnSpec nama = text(u"Nama", 50);
+  nama.allowZeroLength = true;
+  ColumnSpec catatan = of(u"Catatan", format::kTypeMemo);
+  catatan.allowZeroLength = true;
+  ColumnSpec status = text(u"Status", 1);
+  status.defaultValue = u"\"A\"";
+  ColumnSpec nilai = of(u"Nilai", format::kTypeLong);
+  nilai.defaultValue = u"0";
+  ColumnSpec aktif = of(u"Aktif", format::kTypeBoolean);
+  aktif.defaultValue = u"Yes";
+  ColumnSpec tanggal = of(u"Tanggal", format::kTypeDateTime);
+  tanggal.defaultValue = u"Date()";
+  t.columns = {id, kode, nama, catatan, status, of(u"Jumlah", format::kTypeByte),
+               of(u"Urutan", format::kTypeInteger), nilai, aktif, tanggal,
+               of(u"Harga", format::kTypeDouble), of(u"Biaya", format::kTypeCurrency)};
+  t.indexes = {{u"PrimaryKey", {{u"ID", true}}, true},
+               {u"Kode", {{u"Kode", true}}, false, true},
+               {u"NamaTanggal", {{u"Nama", true}, {u"Tanggal", true}}},
+               {u"Nilai", {{u"Nilai", false}}, false, false, true}};
+  t.rows = [rows, i = std::uint64_t{0}](Row& out) mutable {
+    if (i == rows) return false;
+    std::uint64_t n = i++;
+    bool gaps = n % 7 == 3;  // some rows leave the optional columns Null
+    out.assign(12, nullValue());
+    out[1] = textValue(widen("K" + std::to_string(100000 + n)));
+    if (!gaps) {
+      static const char16_t* const names[] = {u"Ani", u"Budi Santoso", u"Citra", u"D'Arcy-Éloïse",
+                                              u"", u"Zoë", u"Mañana", u"Straße"};
+      out[2] = textValue(names[n % 8]);
+      std::u16string note;
+      for (std::uint64_t k = 0; k < (n % 5) * 40; ++k) note += static_cast<char16_t>(u'a' + k % 26);
+      out[3] = textValue(n % 5 == 4 ? std::u16string(3000, u'x') + u"ĉ" : note);
+      out[4] = textValue(n % 2 ? u"A" : u"B");
+      out[5] = typed(integerValue(static_cast<std::int64_t>(n % 256)), format::kTypeByte);
+      out[6] = typed(integerValue(static_cast<std::int64_t>(n % 60000) - 30000), format::kTypeInteger);
+      out[7] = typed(integerValue(static_cast<std::int64_t>(n * 7919 % 2000001) - 1000000), format::kTypeLong);
+      out[9] = typed(realValue(36526.0 + static_cast<double>(n % 9000) + 0.25), format::kTypeDateTime);
+      out[10] = typed(realValue(static_cast<double>(n) * 1.5 - 100.125), format::kTypeDouble);
+      out[11] = typed(integerValue(static_cast<std::int64_t>(n) * 12345 - 50000), format::kTypeCurrency);
+    }
+    out[8] = typed(integerValue(n % 3 == 0 ? 1 : 0), format::kTypeBoolean);
+    return true;
+  };
+  return t;
+}
+
+std::vector<std::string> shapeNames() { return {"tblTabel", "all-types"}; }
+
+TableSpec shapeTable(const std::string& shape, const std::u16string& name, std::uint64_t rows) {
+  if (shape == "tblTabel") return referenceTable(name, rows);
+  if (shape == "all-types") return allTypesTable(name, rows);
+  throwError(ErrorKind::Unsupported, "Unknown table shape \"" + shape + "\" (tblTabel or all-types).");
+}
+
+}  // namespace lorvanta::jet::create
