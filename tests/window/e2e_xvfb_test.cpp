@@ -145,8 +145,11 @@ TEST(EndToEnd, WindowOpensCentredOffTheTaskBarAndCancelExitsWithZero) {
   EXPECT_EQ(number(info, "Absolute upper-left X"), (1024 - 324) / 2) << info;
   EXPECT_EQ(number(info, "Absolute upper-left Y"), (768 - 128) / 2) << info;
 
-  const std::string state = run(env + "xprop -id " + id + " _NET_WM_STATE");
+  const std::string state = run(env + "xprop -id " + id + " _NET_WM_STATE WM_NORMAL_HINTS");
   EXPECT_NE(state.find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos) << state;
+  // Fixed size: a window manager may not resize it.
+  EXPECT_NE(state.find("minimum size: 324 by 128"), std::string::npos) << state;
+  EXPECT_NE(state.find("maximum size: 324 by 128"), std::string::npos) << state;
 
   // The middle of "Cancel" (179, 90, 77 x 25).
   run(env + "xdotool mousemove --window " + id + " 217 102 click 1");
