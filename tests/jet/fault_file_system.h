@@ -1,0 +1,48 @@
+// Wraps a FileSystem and the database's PageFile and counts, across all of
+// them, the operations that change something: create, write, truncate, sync,
+// delete and folder sync. At the chosen k-th one it fails (an I/O error,
+// nothing applied), tears (a write applies only its first half, then the
+// machine stops) or crashes (that operation and everything after it, reads
+// included, is not applied). Tests loop k over every operation of a run.
+#pragma once
+
+#include <string>
+
+#include "jet/file_system.h"
+
+namespace lorvanta::jet::testing {
+
+enum class Fault { None, Fail, Tear, Crash };
+
+const char* faultName(Fault fault);
+
+class FaultFileSystem final : public FileSystem {
+ public:
+  FaultFileSystem(FileSystem& inner, Fault fault, int at) : inner_(inner), fault_(fault), at_(at) {}
+
+  std::unique_ptr<PageFile> create(const std::filesystem::path& path) override;
+  std::unique_ptr<PageFile> openReadOnly(const std::filesystem::path& path) override;
+  bool exists(const std::filesystem::path& path) override;
+  void remove(const std::filesystem::path& path) override;
+  void syncDirectory(const std::filesystem::path& directory) override;
+
+  // Puts a file opened elsewhere (the database) under the same count.
+  std::unique_ptr<PageFile> wrap(std::unique_ptr<PageFile> file);
+
+  int operations() const { return operations_; }
+
+  // Before each counted operation: throws when it must not be applied, returns
+  // true when a write must apply only half.
+  bool admit(bool isWrite);
+  // Reads and queries are not counted, but a stopped machine does none.
+  void checkRunning() const;
+
+ private:
+  FileSystem& inner_;
+  Fault fault_;
+  int at_;
+  int operations_ = 0;
+  bool stopped_ = false;
+};
+
+}  // namespace lorvanta::jet::testing

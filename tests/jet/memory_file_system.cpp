@@ -1,0 +1,126 @@
+#include "memory_file_system.h"
+
+#include <algorithm>
+#include <string>
+
+#include "jet/error.h"
+
+namespace lorvanta::jet::testing {
+namespace {
+
+class MemoryFile final : public PageFile {
+ public:
+  MemoryFile(std::shared_ptr<MemoryFileSystem::Node> node, std::shared_ptr<int> generation,
+             bool writable, std::filesystem::path path)
+      : node_(std::move(node)),
+        generation_(std::move(generation)),
+        openedIn_(*generation_),
+        writable_(writable),
+        path_(std::move(path)) {}
+
+  std::uint64_t size() override {
+    alive();
+    return node_->current.size();
+  }
+  void read(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    alive();
+    if (offset > node_->current.size() || node_->current.size() - offset < out.size())
+      fail("ends before offset " + std::to_string(offset + out.size()));
+    std::copy_n(node_->current.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
+  }
+  void write(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+    alive();
+    if (!writable_) fail("is open read-only");
+    if (node_->current.size() < offset + data.size()) node_->current.resize(offset + data.size());
+    std::copy(data.begin(), data.end(), node_->current.begin() + static_cast<std::ptrdiff_t>(offset));
+  }
+  void truncate(std::uint64_t size) override {
+    alive();
+    if (!writable_) fail("is open read-only");
+    node_->current.resize(size);
+  }
+  void sync() override {
+    alive();
+    node_->durable = node_->current;
+  }
+  bool writable() const override { return writable_; }
+  bool tryLockExclusive() override { return true; }
+  void unlock() override {}
+
+ private:
+  [[noreturn]] void fail(const std::string& what) const {
+    throwError(ErrorKind::Io, "'" + path_.string() + "' " + what + ".");
+  }
+  void alive() const {
+    if (*generation_ != openedIn_) fail("was open before the crash");
+  }
+
+  std::shared_ptr<MemoryFileSystem::Node> node_;
+  std::shared_ptr<int> generation_;
+  int openedIn_;
+  bool writable_;
+  std::filesystem::path path_;
+};
+
+}  // namespace
+
+std::unique_ptr<PageFile> MemoryFileSystem::create(const std::filesystem::path& path) {
+  if (names_.count(path) != 0) throwError(ErrorKind::Io, "'" + path.string() + "' exists.");
+  names_.emplace(path, std::make_shared<Node>());
+  return open(path, true);
+}
+
+std::unique_ptr<PageFile> MemoryFileSystem::openReadOnly(const std::filesystem::path& path) {
+  return open(path, false);
+}
+
+std::unique_ptr<PageFile> MemoryFileSystem::openWritable(const std::filesystem::path& path) {
+  return open(path, true);
+}
+
+std::unique_ptr<PageFile> MemoryFileSystem::open(const std::filesystem::path& path, bool writable) {
+  auto it = names_.find(path);
+  if (it == names_.end()) throwError(ErrorKind::Io, "'" + path.string() + "' does not exist.");
+  return std::make_unique<MemoryFile>(it->second, generation_, writable, path);
+}
+
+bool MemoryFileSystem::exists(const std::filesystem::path& path) { return names_.count(path) != 0; }
+
+void MemoryFileSystem::remove(const std::filesystem::path& path) {
+  if (names_.erase(path) == 0) throwError(ErrorKind::Io, "'" + path.string() + "' does not exist.");
+}
+
+void MemoryFileSystem::syncDirectory(const std::filesystem::path& directory) {
+  std::erase_if(durableNames_, [&](const auto& entry) { return entry.first.parent_path() == directory; });
+  for (const auto& [path, node] : names_)
+    if (path.parent_path() == directory) durableNames_[path] = node;
+}
+
+void MemoryFileSystem::put(const std::filesystem::path& path, std::vector<std::uint8_t> bytes) {
+  auto node = std::make_shared<Node>();
+  node->current = bytes;
+  node->durable = std::move(bytes);
+  names_[path] = node;
+  durableNames_[path] = node;
+}
+
+std::vector<std::uint8_t> MemoryFileSystem::contents(const std::filesystem::path& path) const {
+  auto it = names_.find(path);
+  return it == names_.end() ? std::vector<std::uint8_t>{} : it->second->current;
+}
+
+void MemoryFileSystem::crash(const std::function<bool(const std::filesystem::path&)>& keepUnsyncedData,
+                             bool keepUnsyncedNames) {
+  Names survivors = keepUnsyncedNames ? names_ : durableNames_;
+  for (auto& [path, node] : survivors) {
+    auto fresh = std::make_shared<Node>();
+    fresh->current = keepUnsyncedData(path) ? node->current : node->durable;
+    fresh->durable = fresh->current;
+    node = fresh;
+  }
+  names_ = survivors;
+  durableNames_ = survivors;
+  ++*generation_;
+}
+
+}  // namespace lorvanta::jet::testing

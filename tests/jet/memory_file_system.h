@@ -1,0 +1,50 @@
+// A file system in memory that knows what is durable: writes, truncations and
+// new or removed names only survive a simulated power loss (crash) once the
+// file, or the folder, was synced. Whether the rest survives is chosen per file
+// by the test, so it can take the worst case for each file.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "jet/file_system.h"
+
+namespace lorvanta::jet::testing {
+
+class MemoryFileSystem final : public FileSystem {
+ public:
+  std::unique_ptr<PageFile> create(const std::filesystem::path& path) override;
+  std::unique_ptr<PageFile> openReadOnly(const std::filesystem::path& path) override;
+  bool exists(const std::filesystem::path& path) override;
+  void remove(const std::filesystem::path& path) override;
+  void syncDirectory(const std::filesystem::path& directory) override;
+
+  std::unique_ptr<PageFile> openWritable(const std::filesystem::path& path);
+  // Creates or replaces a file, durably.
+  void put(const std::filesystem::path& path, std::vector<std::uint8_t> bytes);
+  // The current bytes of a file; empty when there is none.
+  std::vector<std::uint8_t> contents(const std::filesystem::path& path) const;
+
+  // Power loss. A file keeps its unsynced changes when keepUnsyncedData(path)
+  // says so, else only what was synced; unsynced names (created or removed)
+  // likewise by keepUnsyncedNames. Files opened before stop working.
+  void crash(const std::function<bool(const std::filesystem::path&)>& keepUnsyncedData,
+             bool keepUnsyncedNames);
+
+  struct Node {
+    std::vector<std::uint8_t> current;
+    std::vector<std::uint8_t> durable;
+  };
+
+ private:
+  std::unique_ptr<PageFile> open(const std::filesystem::path& path, bool writable);
+
+  using Names = std::map<std::filesystem::path, std::shared_ptr<Node>>;
+  Names names_;
+  Names durableNames_;
+  std::shared_ptr<int> generation_ = std::make_shared<int>(0);
+};
+
+}  // namespace lorvanta::jet::testing
