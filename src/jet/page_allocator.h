@@ -1,0 +1,21 @@
+// New pages for an insert: appended at the end of the file, taken out of the
+// global usage map (page 1) and put into the owner's map, all staged in the
+// pager's open transaction.
+#pragma once
+
+#include <cstdint>
+
+#include "jet/pager.h"
+#include "jet/usage_map.h"
+
+namespace lorvanta::jet {
+
+class PageAllocator {
+ public:
+  virtual ~PageAllocator() = default;
+  // A zeroed, staged page now owned by the map at `owner` (a table's owned-pages
+  // map or an index's map). Throws JetError when a map cannot take the page.
+  virtual std::uint32_t allocate(const MapRef& owner) = 0;
+};
+
+}  // namespace lorvanta::jet
