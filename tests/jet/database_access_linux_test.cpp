@@ -1,0 +1,150 @@
+// The Linux database access end to end on the fixtures: open, query, EOF,
+// and the failures the registration shows.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "common/utf16.h"
+#include "fixtures.h"
+#include "registration/connection_string.h"
+#include "registration/database_access.h"
+
+namespace lorvanta {
+namespace {
+
+using jet::testing::fixturesDir;
+
+const std::u16string kQuery = u"Select * From tblTabel Where KdTab = '06' And KdRec = '455'";
+
+// A folder holding "dbQOR.mdb" as a link to a fixture, as the program finds it.
+class TargetFolder {
+ public:
+  explicit TargetFolder(const std::string& fixture) {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("lorvanta-jet-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+    std::filesystem::create_directories(dir_);
+    std::filesystem::create_symlink(fixturesDir() / fixture, dir_ / "dbQOR.mdb");
+  }
+  ~TargetFolder() { std::filesystem::remove_all(dir_); }
+  std::u16string path() const { return fromUtf8(dir_.string()); }
+
+ private:
+  static inline int counter_ = 0;
+  std::filesystem::path dir_;
+};
+
+struct Outcome {
+  std::string failedAt;  // "", "open", "query", "addNew"
+  std::u16string description;
+  bool eof = false;
+};
+
+Outcome run(const std::u16string& connectionString) {
+  auto access = makePlatformDatabaseAccess();
+  Outcome outcome;
+  std::string step = "open";
+  try {
+    auto connection = access->createConnection();
+    connection->setConnectionString(connectionString);
+    connection->open();
+    step = "query";
+    auto recordset = access->createRecordset();
+    recordset->open(kQuery, *connection, adOpenKeyset, adLockOptimistic, adOptionUnspecified);
+    outcome.eof = recordset->eof();
+    if (outcome.eof) {
+      step = "addNew";
+      recordset->addNew();
+    }
+  } catch (const DatabaseError& e) {
+    outcome.failedAt = step;
+    outcome.description = e.description();
+  }
+  return outcome;
+}
+
+TEST(DatabaseAccessLinux, FixturesGiveTheirOutcomes) {
+  LORVANTA_REQUIRE_FIXTURES();
+  struct Case {
+    const char* fixture;
+    std::u16string password;
+    const char* failedAt;
+    bool eof;
+    const char* mentions;
+  };
+  const Case cases[] = {
+      {"tblTabel-missing.mdb", u"CopperLeafStorm", "addNew", true, "not yet supported"},
+      {"tblTabel-present.mdb", u"CopperLeafStorm", "", false, ""},
+      {"tblTabel-duplicates.mdb", u"CopperLeafStorm", "", false, ""},
+      {"big-multilevel.mdb", u"CopperLeafStorm", "addNew", true, "not yet supported"},
+      {"tblTabel-no-singkat.mdb", u"CopperLeafStorm", "addNew", true, ""},
+      {"no-tblTabel.mdb", u"CopperLeafStorm", "query", false, "'tblTabel' does not exist"},
+      {"wrong-password.mdb", u"CopperLeafStorm", "open", false, "Not a valid password."},
+      {"wrong-password.mdb", u"SomethingElse", "addNew", true, ""},
+      {"no-password.mdb", u"CopperLeafStorm", "addNew", true, ""},
+      {"access/V2000_with-password.mdb", u"CopperLeafStorm", "open", false, "Not a valid password."},
+      {"access/V2000_with-password.mdb", u"password", "query", false, "does not exist"},
+      {"access/V2000_no-password.mdb", u"CopperLeafStorm", "query", false, "does not exist"},
+      {"access/compIndexTestV2000.mdb", u"CopperLeafStorm", "query", false, "does not exist"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    TargetFolder folder(c.fixture);
+    Outcome o = run(buildConnectionString(folder.path(), c.password));
+    EXPECT_EQ(o.failedAt, c.failedAt) << toUtf8(o.description);
+    EXPECT_EQ(o.eof, c.eof);
+    EXPECT_NE(toUtf8(o.description).find(c.mentions), std::string::npos) << toUtf8(o.description);
+    EXPECT_EQ(o.description.find(c.password), std::u16string::npos) << "the password is never shown";
+  }
+}
+
+TEST(DatabaseAccessLinux, ConnectionStringIsReadAsTheProviderReadsIt) {
+  LORVANTA_REQUIRE_FIXTURES();
+  std::u16string file = fromUtf8((fixturesDir() / "tblTabel-present.mdb").string());
+  struct Case {
+    std::u16string connectionString;
+    const char* failedAt;
+    const char* mentions;
+  };
+  const Case cases[] = {
+      {u"provider=MICROSOFT.JET.OLEDB.4.0;data source=" + file + u";jet oledb:database password=CopperLeafStorm;",
+       "", ""},
+      {u"Provider=Microsoft.ACE.OLEDB.12.0;Data Source=" + file + u";", "open", "Provider cannot be found"},
+      {u"Data Source=" + file + u";", "open", "Provider cannot be found"},
+      {u"Provider=Microsoft.Jet.OLEDB.4.0;", "open", "no Data Source"},
+      {u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file + u".missing;", "open", "Could not find file"},
+      {u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file + u";Jet OLEDB:Database Password=x;", "open",
+       "Not a valid password."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(toUtf8(c.connectionString));
+    Outcome o = run(c.connectionString);
+    EXPECT_EQ(o.failedAt, c.failedAt) << toUtf8(o.description);
+    EXPECT_NE(toUtf8(o.description).find(c.mentions), std::string::npos) << toUtf8(o.description);
+  }
+}
+
+TEST(DatabaseAccessLinux, RecordsetRefusesOtherCursorsLocksAndClosedConnections) {
+  LORVANTA_REQUIRE_FIXTURES();
+  auto access = makePlatformDatabaseAccess();
+  auto connection = access->createConnection();
+  auto recordset = access->createRecordset();
+  EXPECT_THROW(recordset->open(kQuery, *connection, adOpenKeyset, adLockOptimistic, -1), DatabaseError);
+  EXPECT_THROW(recordset->eof(), DatabaseError);
+  connection->setConnectionString(buildConnectionString(
+      fromUtf8((fixturesDir()).string()) + u"/..", u"CopperLeafStorm"));
+  EXPECT_THROW(connection->open(), DatabaseError);  // no dbQOR.mdb there
+
+  TargetFolder folder("tblTabel-present.mdb");
+  auto open = access->createConnection();
+  open->setConnectionString(buildConnectionString(folder.path(), u"CopperLeafStorm"));
+  open->open();
+  EXPECT_THROW(open->open(), DatabaseError);
+  EXPECT_THROW(recordset->open(kQuery, *open, 0, adLockOptimistic, -1), DatabaseError);
+  EXPECT_THROW(recordset->open(kQuery, *open, adOpenKeyset, 1, -1), DatabaseError);
+  EXPECT_THROW(recordset->open(u"DELETE FROM tblTabel", *open, adOpenKeyset, adLockOptimistic, -1),
+               DatabaseError);
+  recordset->open(kQuery, *open, adOpenKeyset, adLockOptimistic, -1);
+  EXPECT_FALSE(recordset->eof());
+}
+
+}  // namespace
+}  // namespace lorvanta

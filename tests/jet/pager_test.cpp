@@ -1,0 +1,107 @@
+#include "jet/pager.h"
+
+#include <gtest/gtest.h>
+
+#include "jet/error.h"
+
+namespace lorvanta::jet {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+constexpr std::size_t kPage = format::kPageSize;
+
+Bytes pages(std::size_t n) {
+  Bytes b(n * kPage);
+  for (std::size_t i = 0; i < n; ++i) b[i * kPage] = static_cast<std::uint8_t>(i + 1);
+  return b;
+}
+
+struct RecordingJournal : Journal {
+  std::uint64_t size = 0;
+  std::vector<std::uint32_t> saved;
+  bool cleared = false;
+  void save(std::uint64_t originalSize, const std::vector<std::pair<std::uint32_t, PageData>>& originals) override {
+    size = originalSize;
+    for (const auto& [page, data] : originals) saved.push_back(page);
+  }
+  void clear() override { cleared = true; }
+};
+
+TEST(Pager, ReadsCountedCachedAndBoundsChecked) {
+  Pager pager(std::make_unique<MemoryPageFile>(pages(3)));
+  EXPECT_EQ(pager.pageCount(), 3u);
+  EXPECT_EQ((*pager.page(2))[0], 3);
+  EXPECT_EQ((*pager.page(2))[0], 3);
+  EXPECT_EQ(pager.counters().pageFetches, 2u);
+  EXPECT_EQ(pager.counters().pagesRead, 1u);
+  try {
+    pager.page(3);
+    ADD_FAILURE();
+  } catch (const JetError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::Corrupt);
+    EXPECT_NE(std::string(e.what()).find("beyond the end of the file (3 pages)"), std::string::npos);
+  }
+}
+
+TEST(Pager, StagedPagesAreSeenAndWrittenOnlyAtCommit) {
+  auto file = std::make_unique<MemoryPageFile>(pages(2));
+  MemoryPageFile* raw = file.get();
+  Pager pager(std::move(file));
+  EXPECT_THROW(pager.stage(1), JetError);  // outside a transaction
+  pager.begin();
+  pager.stage(1)[0] = 0x42;
+  std::uint32_t added = pager.append();
+  EXPECT_EQ(added, 2u);
+  EXPECT_EQ((*pager.page(1))[0], 0x42);
+  EXPECT_EQ(raw->bytes()[kPage], 2) << "nothing reaches the file before commit";
+  RecordingJournal journal;
+  pager.commit(journal);
+  EXPECT_EQ(journal.size, 2 * kPage);
+  EXPECT_EQ(journal.saved, std::vector<std::uint32_t>{1});
+  EXPECT_TRUE(journal.cleared);
+  EXPECT_EQ(raw->bytes().size(), 3 * kPage);
+  EXPECT_EQ(raw->bytes()[kPage], 0x42);
+  EXPECT_EQ(pager.counters().pagesWritten, 2u);
+}
+
+TEST(Pager, RollbackDropsEverythingAndALockedFileIsBusy) {
+  auto file = std::make_unique<MemoryPageFile>(pages(2));
+  MemoryPageFile* raw = file.get();
+  Pager pager(std::move(file));
+  pager.begin();
+  pager.stage(0)[5] = 9;
+  pager.append();
+  pager.rollback();
+  EXPECT_EQ(pager.pageCount(), 2u);
+  EXPECT_EQ((*pager.page(0))[5], 0);
+
+  ASSERT_TRUE(raw->tryLockExclusive());  // another holder
+  try {
+    pager.begin();
+    ADD_FAILURE();
+  } catch (const JetError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::Busy);
+  }
+}
+
+TEST(Pager, AFailedWriteLeavesTheJournalSavedAndUncleared) {
+  FaultPlan plan;
+  plan.failWrite = 2;
+  plan.partialWrite = true;
+  Pager pager(std::make_unique<FaultInjectingPageFile>(std::make_unique<MemoryPageFile>(pages(3)), plan));
+  pager.begin();
+  pager.stage(0)[1] = 1;
+  pager.stage(2)[1] = 1;
+  RecordingJournal journal;
+  EXPECT_THROW(pager.commit(journal), JetError);
+  EXPECT_EQ(journal.saved.size(), 2u);
+  EXPECT_FALSE(journal.cleared);
+}
+
+TEST(Pager, RefusesFilesThatAreNoWholeNumberOfPages) {
+  EXPECT_THROW(Pager(std::make_unique<MemoryPageFile>(Bytes{})), JetError);
+  EXPECT_THROW(Pager(std::make_unique<MemoryPageFile>(Bytes(kPage + 1))), JetError);
+}
+
+}  // namespace
+}  // namespace lorvanta::jet
