@@ -1,7 +1,8 @@
 // Lorvanta.exe: COM for the shell dialog and ADO, then the one window until it
 // is closed. An error that escapes a handler is shown and ends the program.
-#include <objbase.h>
 #include <windows.h>
+#include <commctrl.h>
+#include <objbase.h>
 
 #include <exception>
 #include <memory>
@@ -53,6 +54,9 @@ void report(const std::u16string& text) {
 
 int runProgram(HINSTANCE instance) {
   ComApartment com;
+  // The version 6 controls the manifest asks for.
+  const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
   const std::unique_ptr<lorvanta::DatabaseAccess> database = lorvanta::makePlatformDatabaseAccess();
   lorvanta::Win32MainWindow window(instance);
   lorvanta::FrmSelvandor form(window, *database);

@@ -14,7 +14,7 @@ namespace lorvanta {
 namespace {
 
 // Control identifiers stay clear of IDOK and IDCANCEL, which the dialog
-// keyboard sends for Enter and Esc and which this window ignores.
+// keyboard sends and which this window ignores.
 constexpr int kFirstControlId = 100;
 
 std::wstring wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
@@ -36,6 +36,13 @@ DWORD controlStyle(ControlKind kind) {
     case ControlKind::Button: return kCommon | WS_TABSTOP | BS_PUSHBUTTON;
   }
   return kCommon;
+}
+
+// Enter and Esc press nothing in this window, not even a focused button,
+// which the dialog keyboard would otherwise press.
+bool isEnterOrEsc(const MSG& msg) {
+  const bool key = msg.message == WM_KEYDOWN || msg.message == WM_KEYUP || msg.message == WM_CHAR;
+  return key && (msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE);
 }
 
 int screenDpi() {
@@ -139,6 +146,8 @@ void Win32MainWindow::show() {
 void Win32MainWindow::run() {
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (window_ && isEnterOrEsc(msg) && (msg.hwnd == window_ || IsChild(window_, msg.hwnd)))
+      continue;
     if (window_ && IsDialogMessageW(window_, &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
