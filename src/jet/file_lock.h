@@ -11,7 +11,9 @@
 //    one byte per connected user at 0x10000001..0x100000FF, page and table
 //    locks above, all within 0x10000001..0x6FF800FF. Under Wine, wineserver
 //    turns those Windows byte-range locks into POSIX fcntl locks on the same
-//    file, so we can see them: an existing .ldb (found in any letter case)
+//    file, so we can see them (checked under Wine 8 with a Windows program's
+//    LockFile: its byte shows here as an fcntl lock, and LockFile on a byte we
+//    hold fails with ERROR_LOCK_VIOLATION): an existing .ldb (any letter case)
 //    with a user byte held means a live Jet user, and the database is in use.
 //    A .ldb with no lock held was left by a program that ended or crashed; Jet
 //    ignores such a file, and so do we.
