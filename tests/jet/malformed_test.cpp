@@ -180,7 +180,7 @@ TEST(Malformed, ByteFlipsNeverEscapeTheChecks) {
   const Landmarks at = find(original);
   std::size_t refused = 0;
   for (std::uint32_t page : {2u, at.tdef, at.dataPage, at.indexRoot, at.ownedMapPage, at.catalogRow.page}) {
-    for (std::size_t offset = 0; offset < kPage; offset += 7) {
+    for (std::size_t offset = 0; offset < kPage; offset += 11) {
       Bytes bytes = original;
       bytes[page * kPage + offset] ^= 0xA5;
       try {

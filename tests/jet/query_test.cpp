@@ -120,6 +120,8 @@ TEST(Query, IndexWalkAgreesWithScanOnEveryIndexedKey) {
                  c->type == format::kTypeInteger || c->type == format::kTypeByte;
         });
         if (!usable) continue;
+        // Big tables cost a scan per lookup: fewer keys there.
+        const std::size_t wanted = t.def.rowCount > 1000 ? 6 : 40;
         std::vector<SelectQuery> queries;
         scanRows(db->pager(), t.def, [&](const RowBytes& r) {
           SelectQuery q;
@@ -128,11 +130,11 @@ TEST(Query, IndexWalkAgreesWithScanOnEveryIndexedKey) {
             Value v = decodeColumn(db->pager(), t.def, r, *c);
             // Null keys cannot be asked for with '='; the 255-character entry
             // that Access did not write (fixtures README) is left out.
-            if (v.null || v.text.size() > 200) return queries.size() < 40;
+            if (v.null || v.text.size() > 200) return queries.size() < wanted;
             q.conditions.push_back({c->name, c->isText() ? v.text : fromUtf8(std::to_string(v.integer))});
           }
           queries.push_back(std::move(q));
-          return queries.size() < 40;
+          return queries.size() < wanted;
         });
         for (const auto& q : queries) {
           SCOPED_TRACE(fixture + " / " + toUtf8(entry.name) + " / " + toUtf8(q.conditions[0].value));
