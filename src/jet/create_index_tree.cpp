@@ -35,7 +35,7 @@ void writeIndexPage(PageData& page, bool leaf, std::uint32_t tdefPage, const Pag
   for (std::size_t end : b.ends) {
     page[format::kIndexBitmap + end / 8] |= static_cast<std::uint8_t>(1u << (end % 8));
   }
-  std::memcpy(&page[format::kIndexEntries], b.area.data(), b.area.size());
+  std::copy(b.area.begin(), b.area.end(), page.begin() + format::kIndexEntries);
 }
 
 void link(PageImage& image, std::uint32_t prev, std::uint32_t next) {
