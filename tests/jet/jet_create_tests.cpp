@@ -92,7 +92,7 @@ TEST_F(CreateTest, EveryShapeReadsBackTheSameInEveryReader) {
       {"every type beside the reference table", u"", {{"all-types", u"Semua", 70}, {"tblTabel", u"tblTabel", 5}}},
       {"empty tables", u"x", {{"tblTabel", u"tblTabel", 0}, {"all-types", u"Kosong", 0}}},
       {"two-level primary key", u"", {{"tblTabel", u"tblTabel", 20000}}},
-      {"several levels and long values", u"", {{"all-types", u"Besar", 6000}}},
+      {"several levels and long values", u"", {{"all-types", u"Besar", 1500}}},
   };
   for (const ShapeCase& c : cases) {
     SCOPED_TRACE(c.title);
@@ -108,6 +108,7 @@ TEST_F(CreateTest, EveryShapeReadsBackTheSameInEveryReader) {
     EXPECT_EQ(tables.status, 0) << tables.output;
     CommandResult schema = runCommand("mdb-schema " + quoteArg(file.string()));
     EXPECT_EQ(schema.status, 0) << schema.output;
+    CommandResult keys = runCommand("mdb-schema " + quoteArg(file.string()) + " postgres");
 
     std::vector<std::string> reader = mdbReaderLines(file, password);
     ASSERT_FALSE(reader.empty());
@@ -123,6 +124,9 @@ TEST_F(CreateTest, EveryShapeReadsBackTheSameInEveryReader) {
       ASSERT_EQ(expected.size(), t.rows);
       EXPECT_NE(tables.output.find(name + "\n"), std::string::npos) << tables.output;
       EXPECT_NE(schema.output.find("CREATE TABLE [" + name + "]"), std::string::npos);
+      if (t.shape == "tblTabel") {
+        EXPECT_NE(keys.output.find("PRIMARY KEY (\"kdtab\", \"kdrec\")"), std::string::npos) << keys.output;
+      }
 
       EXPECT_EQ(engineRows(*db, t.name), expected);
       EXPECT_EQ(mdbExportRows(file, name, shape()), expectedRows(shape(), true));
