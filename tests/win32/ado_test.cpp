@@ -1,0 +1,88 @@
+// The ADO database access as far as Wine provides it: the objects exist, and
+// a failing operation always carries a description.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <objbase.h>
+#include <oleauto.h>
+
+#include <string>
+
+#include "registration/ado_error_win32.h"
+#include "registration/connection_string.h"
+#include "registration/database_access.h"
+
+namespace lorvanta {
+namespace {
+
+class AdoTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))); }
+  void TearDown() override { CoUninitialize(); }
+};
+
+void expectUsableDescription(const DatabaseError& error) {
+  const std::u16string& text = error.description();
+  EXPECT_FALSE(text.empty());
+  if (!text.empty()) {
+    EXPECT_NE(text.back(), u'\n');
+    EXPECT_NE(text.back(), u'\r');
+  }
+  EXPECT_EQ(text.find(u"CopperLeafStorm"), std::u16string::npos) << "the password is shown";
+}
+
+class NotAdo : public Connection {
+ public:
+  void setConnectionString(const std::u16string&) override {}
+  void open() override {}
+};
+
+TEST_F(AdoTest, OpeningAMissingDatabaseFailsWithADescription) {
+  auto access = makePlatformDatabaseAccess();
+  std::shared_ptr<Connection> connection = access->createConnection();
+  connection->setConnectionString(
+      buildConnectionString(u"C:\\no such folder", u"CopperLeafStorm"));
+  try {
+    connection->open();
+    GTEST_SKIP() << "a Jet provider opened a database that does not exist";
+  } catch (const DatabaseError& error) {
+    expectUsableDescription(error);
+  }
+}
+
+// (A record set over a closed ADO connection would show ADO's own description,
+// but Wine's ADO crashes there, so only the foreign connection is tried.)
+TEST_F(AdoTest, RecordsetNeedsAnAdoConnection) {
+  auto access = makePlatformDatabaseAccess();
+  std::shared_ptr<Recordset> recordset = access->createRecordset();
+  NotAdo other;
+  try {
+    recordset->open(u"Select 1", other, adOpenKeyset, adLockOptimistic, adOptionUnspecified);
+    ADD_FAILURE() << "a record set opened over a foreign connection";
+  } catch (const DatabaseError& error) {
+    expectUsableDescription(error);
+  }
+}
+
+TEST_F(AdoTest, DescriptionComesFromTheErrorObjectTrimmed) {
+  ICreateErrorInfo* create = nullptr;
+  ASSERT_TRUE(SUCCEEDED(CreateErrorInfo(&create)));
+  wchar_t text[] = L"Could not find file 'x'.\r\n";
+  create->SetDescription(text);
+  IErrorInfo* info = nullptr;
+  create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info));
+  SetErrorInfo(0, info);
+  info->Release();
+  create->Release();
+  EXPECT_EQ(describeFailure(E_FAIL, nullptr), u"Could not find file 'x'.");
+}
+
+TEST_F(AdoTest, WithoutAnyDescriptionTheFailureCodeGivesOne) {
+  forgetErrorInfo();
+  const std::u16string text = describeFailure(E_FAIL, nullptr);
+  EXPECT_NE(text.find(u"0x80004005"), std::u16string::npos) << testing::PrintToString(text);
+  EXPECT_NE(text.back(), u'\n');
+}
+
+}  // namespace
+}  // namespace lorvanta
