@@ -18,4 +18,19 @@ class PageAllocator {
   virtual std::uint32_t allocate(const MapRef& owner) = 0;
 };
 
+// The allocator the insert uses: always appends (free pages are never reused).
+class AppendingPageAllocator final : public PageAllocator {
+ public:
+  explicit AppendingPageAllocator(Pager& pager) : pager_(pager) {}
+  std::uint32_t allocate(const MapRef& owner) override;
+
+ private:
+  Pager& pager_;
+};
+
+// Sets or clears the bit of `page` in the map at `where`, staging the map's
+// page (and a new bitmap page for a reference map slot first used). Throws
+// JetError(Unsupported), nothing staged, when the map cannot describe the page.
+void setPageInMap(Pager& pager, const MapRef& where, std::uint32_t page, bool inMap);
+
 }  // namespace lorvanta::jet

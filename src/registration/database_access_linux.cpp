@@ -1,5 +1,12 @@
 // The database access on Linux: ADO-shaped objects over our Jet 4 engine.
 // Engine errors become DatabaseError with the engine's description.
+//
+// The connection opens the file only to check it and the password (rolling
+// back an interrupted commit first). The record set's Open takes the
+// database lock and reads the file anew under it; the lock is held until the
+// record set is released, so nothing can change the table between the
+// existence query and Update. A row started with AddNew lives in memory
+// until Update; releasing the record set before that discards it.
 #include <filesystem>
 #include <optional>
 
@@ -7,6 +14,9 @@
 #include "jet/database.h"
 #include "jet/error.h"
 #include "jet/query.h"
+#include "jet/row_insert.h"
+#include "jet/update_session.h"
+#include "jet/value_convert.h"
 #include "registration/connection_string.h"
 #include "registration/database_access.h"
 #include "winpath/winpath.h"
@@ -68,15 +78,22 @@ class JetConnection : public Connection {
       fail(u"Could not find file '" + *dataSource + u"'.");
     }
     database_ = engine([&] {
+      jet::recoverInterruptedCommit(path);
       return std::shared_ptr<jet::Database>(jet::Database::open(jet::openPageFile(path, false), password));
     });
+    path_ = path;
+    password_ = password;
   }
 
   std::shared_ptr<jet::Database> database() const { return database_; }
+  const std::filesystem::path& path() const { return path_; }
+  const std::u16string& password() const { return password_; }
 
  private:
   std::u16string connectionString_;
   std::shared_ptr<jet::Database> database_;
+  std::filesystem::path path_;
+  std::u16string password_;
 };
 
 class JetRecordset : public Recordset {
@@ -93,8 +110,16 @@ class JetRecordset : public Recordset {
     if (options != adOptionUnspecified && options != kCommandText) {
       fail(u"The record set source must be a query text.");
     }
-    database_ = connection->database();
-    result_ = engine([&] { return jet::runQuery(*database_, jet::parseQuery(source)); });
+    try {
+      engine([&] {
+        jet::SelectQuery query = jet::parseQuery(source);
+        session_ = std::make_unique<jet::UpdateSession>(connection->path(), connection->password());
+        result_ = jet::runQuery(session_->database(), query);
+      });
+    } catch (const DatabaseError&) {
+      session_.reset();  // a record set that did not open holds no lock
+      throw;
+    }
   }
 
   bool eof() override {
@@ -104,17 +129,20 @@ class JetRecordset : public Recordset {
 
   void addNew() override {
     requireOpen();
-    fail(u"Adding rows is not yet supported by this database engine.");
+    newRow_ = jet::startRow(result_->table);
   }
 
-  void setCollect(const std::u16string&, const std::u16string&) override {
+  void setCollect(const std::u16string& field, const std::u16string& value) override {
     requireOpen();
-    fail(u"Adding rows is not yet supported by this database engine.");
+    if (!newRow_) fail(u"Either BOF or EOF is True, or the current record has been deleted.");
+    engine([&] { jet::assignText(result_->table, *newRow_, field, value); });
   }
 
   void update() override {
     requireOpen();
-    fail(u"Adding rows is not yet supported by this database engine.");
+    if (!newRow_) fail(u"Either BOF or EOF is True, or the current record has been deleted.");
+    engine([&] { session_->insert(result_->table, *newRow_, jet::oleDateNow()); });
+    newRow_.reset();
   }
 
  private:
@@ -124,8 +152,10 @@ class JetRecordset : public Recordset {
     if (!result_) fail(u"Operation is not allowed when the object is closed.");
   }
 
-  std::shared_ptr<jet::Database> database_;
+  // Declared first, released last: the lock outlives everything read under it.
+  std::unique_ptr<jet::UpdateSession> session_;
   std::optional<jet::QueryResult> result_;
+  std::optional<jet::NewRow> newRow_;
 };
 
 class JetDatabaseAccess : public DatabaseAccess {

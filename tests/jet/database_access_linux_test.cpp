@@ -33,7 +33,7 @@ class TargetFolder {
 };
 
 struct Outcome {
-  std::string failedAt;  // "", "open", "query", "addNew"
+  std::string failedAt;  // "", "open", "query", "addNew" (AddNew only starts a row in memory)
   std::u16string description;
   bool eof = false;
 };
@@ -71,15 +71,15 @@ TEST(DatabaseAccessLinux, FixturesGiveTheirOutcomes) {
     const char* mentions;
   };
   const Case cases[] = {
-      {"tblTabel-missing.mdb", u"CopperLeafStorm", "addNew", true, "not yet supported"},
+      {"tblTabel-missing.mdb", u"CopperLeafStorm", "", true, ""},
       {"tblTabel-present.mdb", u"CopperLeafStorm", "", false, ""},
       {"tblTabel-duplicates.mdb", u"CopperLeafStorm", "", false, ""},
-      {"big-multilevel.mdb", u"CopperLeafStorm", "addNew", true, "not yet supported"},
-      {"tblTabel-no-singkat.mdb", u"CopperLeafStorm", "addNew", true, ""},
+      {"big-multilevel.mdb", u"CopperLeafStorm", "", true, ""},
+      {"tblTabel-no-singkat.mdb", u"CopperLeafStorm", "", true, ""},
       {"no-tblTabel.mdb", u"CopperLeafStorm", "query", false, "'tblTabel' does not exist"},
       {"wrong-password.mdb", u"CopperLeafStorm", "open", false, "Not a valid password."},
-      {"wrong-password.mdb", u"SomethingElse", "addNew", true, ""},
-      {"no-password.mdb", u"CopperLeafStorm", "addNew", true, ""},
+      {"wrong-password.mdb", u"SomethingElse", "", true, ""},
+      {"no-password.mdb", u"CopperLeafStorm", "", true, ""},
       {"access/V2000_with-password.mdb", u"CopperLeafStorm", "open", false, "Not a valid password."},
       {"access/V2000_with-password.mdb", u"password", "query", false, "does not exist"},
       {"access/V2000_no-password.mdb", u"CopperLeafStorm", "query", false, "does not exist"},

@@ -1,0 +1,45 @@
+// A database opened for changing it: the database lock (file_lock.h) taken
+// first, a journal left by an interrupted commit rolled back, then the file
+// read under the lock, so that nothing another program writes can come
+// between what was read and what is written. Dropping the session closes the
+// database, then releases the lock.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "jet/database.h"
+#include "jet/file_lock.h"
+#include "jet/file_system.h"
+#include "jet/row_insert.h"
+
+namespace lorvanta::jet {
+
+class UpdateSession {
+ public:
+  // Throws JetError(Busy) when another program holds the database, and the
+  // errors of Database::open. A file we may not write is opened read-only,
+  // without the lock (nobody can be changing it through us), and refuses
+  // every insert.
+  UpdateSession(const std::filesystem::path& path, const std::u16string& password);
+
+  Database& database() { return *database_; }
+
+  // insertRow through a rollback journal beside the database.
+  RowLocation insert(Table& table, const NewRow& row, double now);
+
+ private:
+  std::filesystem::path path_;
+  PosixFileSystem fileSystem_;
+  std::optional<FileLock> lock_;
+  std::unique_ptr<Database> database_;
+};
+
+// Rolls back what an interrupted commit left (a journal beside the file),
+// holding the lock while it does. Throws JetError(Busy) when the database is
+// in use, JetError(Io) when the journal cannot be applied.
+void recoverInterruptedCommit(const std::filesystem::path& path);
+
+}  // namespace lorvanta::jet

@@ -1,0 +1,151 @@
+// Helpers of the insert tests: fixture copies in a target folder, and what
+// readers no one here wrote (mdb-export, mdb-reader, the Python checkers)
+// and the engine itself see in a file.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/utf16.h"
+#include "fixtures.h"
+#include "jet/row.h"
+#include "jet/verify.h"
+
+namespace lorvanta::jet::testing {
+
+// A fresh folder with the fixture copied in as "dbQOR.mdb" (writable).
+class TargetCopy {
+ public:
+  explicit TargetCopy(const std::string& fixture) {
+    static int counter = 0;
+    dir_ = std::filesystem::temp_directory_path() /
+           ("lorvanta-insert-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    std::filesystem::copy_file(fixturesDir() / fixture, database());
+    std::filesystem::permissions(database(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
+  ~TargetCopy() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  std::filesystem::path folder() const { return dir_; }
+  std::filesystem::path database() const { return dir_ / "dbQOR.mdb"; }
+  // Names in the folder besides the database (journal, lock file).
+  std::vector<std::string> leftovers() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) {
+      if (e.path().filename() != "dbQOR.mdb") names.push_back(e.path().filename().string());
+    }
+    return names;
+  }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+struct CommandResult {
+  int status = -1;
+  std::string out;
+};
+
+// Runs a command built from fixed texts and paths of the test; stderr merged.
+inline CommandResult runCommand(const std::string& command) {
+  CommandResult r;
+  if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
+    int status = pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  return r;
+}
+
+inline std::string quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+
+inline std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The rows mdb-export prints (no header), sorted.
+inline std::vector<std::string> exportedRows(const std::filesystem::path& file, const std::string& table) {
+  CommandResult r = runCommand("mdb-export -H " + quoted(file) + " " + table);
+  EXPECT_EQ(r.status, 0) << r.out;
+  return lines(r.out);
+}
+
+// The rows mdb-reader returns, one JSON object a line, sorted. Empty with a
+// failure when mdb-reader is not installed in the build tree.
+inline std::vector<std::string> readerRows(const std::filesystem::path& file, const std::u16string& password,
+                                           const std::string& table) {
+  const std::string dir = LORVANTA_MDB_READER_DIR;
+  if (!std::filesystem::exists(dir + "/node_modules/mdb-reader")) {
+    ADD_FAILURE() << "mdb-reader is not installed in " << dir << " (the mdb_reader_install test does that)";
+    return {};
+  }
+  const std::string script =
+      "import {readFileSync} from 'node:fs'; import MDBReader from 'mdb-reader';"
+      "const [f, p, t] = process.argv.slice(1);"
+      "const r = new MDBReader(readFileSync(f), {password: p});"
+      "for (const row of r.getTable(t).getData()) console.log(JSON.stringify(row));";
+  CommandResult r = runCommand("cd " + dir + " && node --input-type=module -e \"" + script + "\" " +
+                               quoted(file) + " '" + toUtf8(password) + "' " + table);
+  EXPECT_EQ(r.status, 0) << r.out;
+  return lines(r.out);
+}
+
+// What `after` holds that `before` does not, as a multiset difference;
+// also fails when a line of `before` is gone.
+inline std::vector<std::string> added(const std::vector<std::string>& before, const std::vector<std::string>& after) {
+  std::vector<std::string> extra, missing;
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(extra));
+  std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(missing));
+  EXPECT_TRUE(missing.empty()) << "a row changed or disappeared: " << (missing.empty() ? "" : missing.front());
+  return extra;
+}
+
+// Stored bytes of every live row of a table, by where indexes point at it.
+inline std::map<RowLocation, std::vector<std::uint8_t>> rawRows(const std::filesystem::path& file,
+                                                                const std::u16string& password,
+                                                                const std::u16string& table) {
+  auto db = Database::open(openPageFile(file, false), password);
+  Table t = db->table(table);
+  std::map<RowLocation, std::vector<std::uint8_t>> rows;
+  scanRows(db->pager(), t.def, [&](const RowBytes& r) {
+    rows.emplace(r.location, std::vector<std::uint8_t>(r.bytes.begin(), r.bytes.end()));
+    return true;
+  });
+  return rows;
+}
+
+// Every check no one here wrote, and the engine's own, on a file the engine wrote.
+inline void expectFileChecksPass(const std::filesystem::path& file, const std::u16string& password) {
+  const std::string tools = (sharedDir() / "jet4" / "tools").string();
+  for (const char* checker : {"storage_invariants.py", "index_verify.py"}) {
+    CommandResult r = runCommand("python3 " + tools + "/" + checker + " " + quoted(file));
+    EXPECT_EQ(r.status, 0) << checker << ":\n" << r.out;
+    EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << checker << ":\n" << r.out;
+  }
+  auto db = Database::open(openPageFile(file, false), password);
+  VerifyReport report = verifyDatabase(*db);
+  for (const auto& p : report.problems) ADD_FAILURE() << "verify: " << p;
+}
+
+}  // namespace lorvanta::jet::testing
