@@ -3,6 +3,8 @@
 // one here wrote see it (mdb-export, mdb-reader, the Python checkers) plus
 // the engine's own check; after a failure or no-op the file byte for byte.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "common/utf16.h"
 #include "insert_support.h"
@@ -146,6 +148,51 @@ TEST(InsertRegistration, EarlierRowsStayByteForByteAndCountersAdvance) {
   jet::Table t = db->table(u"tblTabel");
   EXPECT_EQ(t.def.lastAutonumber, 206u);
   EXPECT_EQ(t.def.rowCount, 201u);
+}
+
+// Two processes run the registration on one file at the same moment: one
+// adds the row; the other finds it, or finds the database in use and says
+// so. Never two rows, never a damaged file.
+TEST(InsertRegistration, TwoProcessesRacingEndWithExactlyOneRow) {
+  LORVANTA_REQUIRE_FIXTURES();
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    TargetCopy target("tblTabel-missing.mdb");
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < 2; ++i) {
+      pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        close(go[1]);
+        char c;
+        (void)!read(go[0], &c, 1);
+        FakeWindow window(fromUtf8(target.folder().string()));
+        auto access = makePlatformDatabaseAccess();
+        std::shared_ptr<Connection> cnDb;
+        runRegistration(window, *access, cnDb, u"CopperLeafStorm");
+        const std::string& m = window.messages.at(0);
+        _exit(m == "Selesai" ? 0 : m.find("in use") != std::string::npos ? 1 : 2);
+      }
+      children.push_back(pid);
+    }
+    close(go[0]);
+    close(go[1]);  // both start now
+    int succeeded = 0;
+    for (pid_t pid : children) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_NE(WEXITSTATUS(status), 2) << "a failure other than the database being in use";
+      succeeded += WEXITSTATUS(status) == 0;
+    }
+    EXPECT_GE(succeeded, 1);
+    const auto rows = exportedRows(target.database(), "tblTabel");
+    EXPECT_EQ(rows.size(), 31u);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), kStandardRow), 1);
+    EXPECT_TRUE(target.leftovers().empty());
+  }
 }
 
 }  // namespace
