@@ -10,6 +10,7 @@
 #include "common/utf16.h"
 #include "create_readers.h"
 #include "fixtures.h"
+#include "jet/create_bulk_insert.h"
 #include "jet/create_database.h"
 #include "jet/create_shapes.h"
 #include "jet/error.h"
@@ -231,6 +232,57 @@ TEST_F(CreateTest, RefusesWhatJetWouldRefuseAndWritesNothing) {
     EXPECT_FALSE(fs::exists(file));
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 0);
+}
+
+TEST_F(CreateTest, CreatedDatabaseTakesInsertsAndStillVerifies) {
+  fs::path file = dir_ / "insert.mdb";
+  create::createDatabase(file, specOf({"", u"CopperLeafStorm",
+                                       {{"tblTabel", u"tblTabel", 30}, {"all-types", u"Semua", 8}}}));
+  // Five more generated rows, then the registration's own row.
+  auto reference = [i = std::uint64_t{30}](Row& out) mutable {
+    if (i > 35) return false;
+    std::vector<std::u16string> v = i < 35 ? create::referenceRow(i, 35)
+                                           : std::vector<std::u16string>{u"06", u"455", u"Surat Setoran Pajak (SSP)", u"SSP"};
+    ++i;
+    out.clear();
+    for (auto& text : v) out.push_back(create::textValue(text));
+    return true;
+  };
+  EXPECT_EQ(create::insertRows(file, u"CopperLeafStorm", u"tblTabel", reference), 6u);
+  // Generated rows 16 and 25 of the all-types shape: plain names, short memos
+  // (the insert writes no long-value pages), nothing left to a default; their
+  // IDs come from the autonumber.
+  create::TableSpec generator = create::allTypesTable(u"Semua", 26);
+  std::vector<Row> picked;
+  Row row;
+  for (int n = 0; generator.rows(row); ++n) {
+    if (n == 16 || n == 25) picked.push_back(row);
+  }
+  auto more = [&picked, i = std::size_t{0}](Row& out) mutable {
+    if (i == picked.size()) return false;
+    out = picked[i++];
+    return true;
+  };
+  EXPECT_EQ(create::insertRows(file, u"CopperLeafStorm", u"Semua", more), 2u);
+
+  auto db = Database::open(openPageFile(file, false), u"CopperLeafStorm");
+  VerifyReport report = verifyDatabase(*db);
+  EXPECT_TRUE(report.ok()) << (report.problems.empty() ? "" : report.problems.front());
+  std::vector<std::string> expected = expectedRows(create::referenceTable(u"tblTabel", 35));
+  expected.push_back("06\t455\tSurat Setoran Pajak (SSP)\tSSP");
+  EXPECT_EQ(engineRows(*db, u"tblTabel"), expected);
+  std::vector<std::string> semua = engineRows(*db, u"Semua");
+  ASSERT_EQ(semua.size(), 10u);
+  EXPECT_EQ(semua.back().substr(0, 10), "10\tK100025");
+  EXPECT_EQ(db->table(u"Semua").def.lastAutonumber, 10u);
+
+  std::vector<std::string> fromReader;
+  for (const auto& line : mdbReaderLines(file, "CopperLeafStorm")) {
+    if (line.rfind("row tblTabel ", 0) == 0) fromReader.push_back(line.substr(13));
+  }
+  EXPECT_EQ(fromReader, expected);
+  EXPECT_EQ(mdbExportRows(file, "tblTabel", create::referenceTable(u"tblTabel", 0)), expected);
+  if (haveFixtures()) expectFormatCheckersPass(file);
 }
 
 TEST_F(CreateTest, NeverReplacesAnExistingFile) {
