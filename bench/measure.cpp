@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -54,16 +56,19 @@ FileTraffic fileTraffic() {
 std::uint64_t pagesOf(std::uint64_t bytes) { return (bytes + 4095) / 4096; }
 
 double threadCpuMilliseconds() {
-  rusage usage{};
-  getrusage(RUSAGE_THREAD, &usage);
-  const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
-  return ms(usage.ru_utime) + ms(usage.ru_stime);
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
+// VmHWM rather than ru_maxrss, which keeps the peak of the process that
+// exec'd us (a Python parent's, say).
 long peakResidentKib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.starts_with("VmHWM:")) return std::atol(line.c_str() + 6);
+  throw std::runtime_error("no VmHWM in /proc/self/status");
 }
 
 ChildRun runChild(const std::vector<std::string>& argv, const std::vector<std::string>& environment,

@@ -28,12 +28,12 @@ std::uint64_t pagesOf(std::uint64_t bytes);
 // CPU time (user and system) this thread has used so far, in milliseconds.
 double threadCpuMilliseconds();
 
-// This process's peak resident memory so far, in KiB.
+// This process's peak resident memory since its exec, in KiB.
 long peakResidentKib();
 
 struct ChildRun {
   double milliseconds = 0;  // from just before exec to exit, or to the marker
-  long peakResidentKib = 0;
+  long peakResidentKib = 0;  // wait4's: at least what the spawning process had at the fork
   int exitStatus = -1;      // 128 + signal when killed by one
   std::string output;       // what it wrote to the pipe
 };
