@@ -218,14 +218,15 @@ TEST(WindowE2eTest, BrowseOpensAtTheProgramFolderAndCancelKeepsTheText) {
   HWND dialog = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (dialog = folderDialogOf(program)) != nullptr; }));
   EXPECT_EQ(GetWindow(dialog, GW_OWNER), program.mainWindow());
-  // The status line shows the selected folder: the program's own.
+  // The status line shows the selected folder: the program's own. The shell
+  // may take its time to open the tree that far the first time.
   const std::wstring folder = programFolder();
   EXPECT_TRUE(waitUntil([&] {
     for (HWND label : childrenInZOrder(dialog))
       if (classOf(label) == L"Static" && lstrcmpiW(textOf(label).c_str(), folder.c_str()) == 0)
         return true;
     return false;
-  }, 5000ms)) << "no status line with " << testing::PrintToString(folder) << " among "
+  }, 30000ms)) << "no status line with " << testing::PrintToString(folder) << " among "
                << testing::PrintToString(staticTexts(dialog));
 
   PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
