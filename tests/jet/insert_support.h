@@ -17,6 +17,7 @@
 #include "fixtures.h"
 #include "jet/row.h"
 #include "jet/verify.h"
+#include "jet/verify_allocation.h"
 
 namespace lorvanta::jet::testing {
 
@@ -144,8 +145,9 @@ inline void expectFileChecksPass(const std::filesystem::path& file, const std::u
     EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << checker << ":\n" << r.out;
   }
   auto db = Database::open(openPageFile(file, false), password);
-  VerifyReport report = verifyDatabase(*db);
-  for (const auto& p : report.problems) ADD_FAILURE() << "verify: " << p;
+  for (const VerifyReport& report : {verifyDatabase(*db), verifyAllocation(*db)}) {
+    for (const auto& p : report.problems) ADD_FAILURE() << "verify: " << p;
+  }
 }
 
 }  // namespace lorvanta::jet::testing

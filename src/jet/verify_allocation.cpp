@@ -1,0 +1,102 @@
+#include "jet/verify_allocation.h"
+
+#include <map>
+#include <set>
+
+#include "common/utf16.h"
+#include "jet/bytes.h"
+#include "jet/error.h"
+#include "jet/index_page.h"
+#include "jet/row.h"
+
+namespace lorvanta::jet {
+
+namespace {
+
+void checkTable(Database& db, const Table& table, const std::set<std::uint32_t>& freeGlobally,
+                std::map<std::uint32_t, std::string>& owners, VerifyReport& report) {
+  Pager& pager = db.pager();
+  const std::string name = "table '" + toUtf8(table.entry.name) + "'";
+  auto own = [&](std::uint32_t page, const std::string& owner) {
+    if (freeGlobally.count(page)) {
+      report.problems.push_back(name + ": page " + std::to_string(page) + " of " + owner +
+                                " is marked free in the global usage map");
+    }
+    auto [it, fresh] = owners.emplace(page, owner);
+    if (!fresh) {
+      report.problems.push_back(name + ": page " + std::to_string(page) + " is owned by " + it->second +
+                                " and by " + owner);
+    }
+  };
+  for (std::uint32_t p : readUsageMap(pager, table.def.ownedPages).pages) {
+    own(p, name);
+    PageRef page = pager.page(p);
+    std::vector<RowSlot> slots = readRowSlots(*page, p);
+    std::size_t lowest = format::kPageSize;
+    for (const RowSlot& s : slots) lowest = std::min<std::size_t>(lowest, s.start);
+    const std::size_t exact = lowest - (format::kDataRowOffsets + 2 * slots.size());
+    if (ByteView(*page, p).u16(format::kDataFreeSpace) != exact) {
+      report.problems.push_back(name + ": data page " + std::to_string(p) + " says " +
+                                std::to_string(ByteView(*page, p).u16(format::kDataFreeSpace)) +
+                                " bytes free, its rows leave " + std::to_string(exact));
+    }
+  }
+  std::size_t nonNullKeys = 0;
+  std::vector<std::size_t> ignoreNulls;
+  for (std::size_t i = 0; i < table.def.realIndexes.size(); ++i) {
+    const RealIndex& index = table.def.realIndexes[i];
+    if (!index.usageMap.empty()) {
+      for (std::uint32_t p : readUsageMap(pager, index.usageMap).pages) own(p, name + " index " + std::to_string(i));
+    }
+    if (index.ignoreNulls()) ignoreNulls.push_back(i);
+  }
+  for (std::size_t i : ignoreNulls) {
+    const RealIndex& index = table.def.realIndexes[i];
+    nonNullKeys = 0;
+    scanRows(pager, table.def, [&](const RowBytes& r) {
+      for (const IndexColumn& ic : index.columns) {
+        const Column* c = table.def.columnByNumber(ic.columnNumber);
+        if (c && !decodeColumn(pager, table.def, r, *c, LongValues::Skip).null) {
+          ++nonNullKeys;
+          break;
+        }
+      }
+      return true;
+    });
+    std::size_t entries = 0;
+    forEachIndexEntry(pager, table.def, index, {}, [&](const LeafEntry&) {
+      ++entries;
+      return true;
+    });
+    if (entries != nonNullKeys) {
+      report.problems.push_back(name + " index " + std::to_string(i) + " (ignore nulls): " +
+                                std::to_string(entries) + " entries for " + std::to_string(nonNullKeys) +
+                                " rows with a key");
+    }
+  }
+}
+
+}  // namespace
+
+VerifyReport verifyAllocation(Database& db) {
+  VerifyReport report;
+  std::set<std::uint32_t> freeGlobally;
+  try {
+    UsageMap global = readUsageMap(db.pager(), MapRef{0, format::kGlobalMapPage}, true);
+    freeGlobally.insert(global.pages.begin(), global.pages.end());
+  } catch (const JetError& e) {
+    report.problems.push_back(std::string("global usage map: ") + e.what());
+    return report;
+  }
+  std::map<std::uint32_t, std::string> owners;
+  for (const auto& entry : db.catalog().tables(true)) {
+    try {
+      checkTable(db, db.table(entry.name), freeGlobally, owners, report);
+    } catch (const JetError& e) {
+      report.problems.push_back("table '" + toUtf8(entry.name) + "': " + e.what());
+    }
+  }
+  return report;
+}
+
+}  // namespace lorvanta::jet
