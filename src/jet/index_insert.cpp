@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <memory>
 
 #include "common/utf16.h"
 #include "jet/bytes.h"
@@ -42,6 +43,7 @@ struct PlannedEntry {
   std::uint32_t index = 0;  // real index number
   std::string where;
   KeyBytes key;
+  bool allNull = false;
   bool skip = false;  // an all-Null key of an "ignore nulls" index
 };
 
@@ -98,7 +100,7 @@ const Value& valueOf(const TableDef& t, const Row& row, const Column& c) {
   return row[i];
 }
 
-PlannedEntry planEntry(Pager& pager, const Table& table, const RealIndex& index, const Row& row) {
+PlannedEntry planEntry(const Table& table, const RealIndex& index, const Row& row) {
   const TableDef& t = table.def;
   PlannedEntry plan;
   plan.index = index.number;
@@ -145,27 +147,38 @@ PlannedEntry planEntry(Pager& pager, const Table& table, const RealIndex& index,
                              "' into another table, whose referential integrity is not checked here");
     }
   }
-  // Reads and checks the pages where the key goes; a unique index also
-  // rules out an entry with the same key bytes.
-  IndexTreeEdit tree(pager, t, index, plan.where);
+  plan.allNull = allNull;
+  return plan;
+}
+
+// Reads and checks the pages where the key goes; a unique index also rules
+// out an entry with the same key bytes.
+void probeTree(IndexTreeEdit& tree, const RealIndex& index, const PlannedEntry& plan) {
   KeyBytes probe = plan.key;
   probe.insert(probe.end(), 4, 0x00);
   IndexNeighbours n = tree.neighbours(probe);
-  if (index.unique() && !allNull && n.after &&
+  if (index.unique() && !plan.allNull && n.after &&
       std::ranges::equal(entryKey(*n.after, true), plan.key)) {
     throwError(ErrorKind::Unsupported,
                "The value is already in the " + plan.where + ", which allows each value once.");
   }
-  return plan;
 }
 
-std::vector<PlannedEntry> planEntries(Pager& pager, const Table& table, const Row& row) {
+// Every check of every index; the trees stay open for the insert.
+std::vector<PlannedEntry> planEntries(Pager& pager, const Table& table, const Row& row,
+                                      std::vector<std::unique_ptr<IndexTreeEdit>>& trees) {
   if (row.size() != table.def.columns.size()) {
     throwError(ErrorKind::Unsupported, "The row has " + std::to_string(row.size()) + " values for " +
                                            std::to_string(table.def.columns.size()) + " columns.");
   }
   std::vector<PlannedEntry> plans;
-  for (const auto& index : table.def.realIndexes) plans.push_back(planEntry(pager, table, index, row));
+  for (const auto& index : table.def.realIndexes) {
+    plans.push_back(planEntry(table, index, row));
+    trees.push_back(nullptr);
+    if (plans.back().skip) continue;
+    trees.back() = std::make_unique<IndexTreeEdit>(pager, table.def, index, plans.back().where);
+    probeTree(*trees.back(), index, plans.back());
+  }
   return plans;
 }
 
@@ -185,7 +198,8 @@ bool trustedKeyText(std::u16string_view text) {
 }
 
 void checkIndexInsert(Pager& pager, const Table& table, const Row& row) {
-  planEntries(pager, table, row);
+  std::vector<std::unique_ptr<IndexTreeEdit>> trees;
+  planEntries(pager, table, row, trees);
 }
 
 void stageIndexInsert(Pager& pager, Table& table, const Row& row, RowLocation where,
@@ -195,30 +209,37 @@ void stageIndexInsert(Pager& pager, Table& table, const Row& row, RowLocation wh
                                            " cannot be pointed at from an index.");
   }
   // Every check for every index first, so that a refusal stages nothing.
-  std::vector<PlannedEntry> plans = planEntries(pager, table, row);
+  std::vector<std::unique_ptr<IndexTreeEdit>> trees;
+  std::vector<PlannedEntry> plans = planEntries(pager, table, row, trees);
+  // The real row pointer may lead to another leaf (runs of equal keys):
+  // read and check it, and whether the key is new, before staging anything.
+  std::vector<KeyBytes> entries(plans.size());
+  std::vector<bool> newKey(plans.size(), false);
   for (const PlannedEntry& plan : plans) {
     if (plan.skip) continue;
-    RealIndex& index = table.def.realIndexes[plan.index];
-    KeyBytes entry = plan.key;
+    KeyBytes& entry = entries[plan.index];
+    entry = plan.key;
     entry.push_back(static_cast<std::uint8_t>(where.page >> 16));
     entry.push_back(static_cast<std::uint8_t>(where.page >> 8));
     entry.push_back(static_cast<std::uint8_t>(where.page));
     entry.push_back(where.row);
-
-    IndexTreeEdit tree(pager, table.def, index, plan.where);
-    IndexNeighbours n = tree.neighbours(entry);
+    IndexNeighbours n = trees[plan.index]->neighbours(entry);
     auto sameKey = [&](const std::optional<KeyBytes>& e) {
       return e && std::ranges::equal(entryKey(*e, true), plan.key);
     };
-    bool newKey = !sameKey(n.before) && !sameKey(n.after);
-    tree.insert(entry, allocator);
-    tree.stage();
-    if (newKey) {
-      // Jet counts distinct keys upwards and never down; it does not keep the row count here.
-      if (index.statsOffset + 8 > table.def.buffer.size()) {
-        throwCorrupt("the index statistics lie outside the table definition", table.def.page,
-                     index.statsOffset);
-      }
+    newKey[plan.index] = !sameKey(n.before) && !sameKey(n.after);
+    if (table.def.realIndexes[plan.index].statsOffset + 8 > table.def.buffer.size()) {
+      throwCorrupt("the index statistics lie outside the table definition", table.def.page,
+                   table.def.realIndexes[plan.index].statsOffset);
+    }
+  }
+  for (const PlannedEntry& plan : plans) {
+    if (plan.skip) continue;
+    trees[plan.index]->insert(entries[plan.index], allocator);
+    trees[plan.index]->stage();
+    if (newKey[plan.index]) {
+      // Jet counts distinct keys upwards and never down; the row count beside it is left alone.
+      RealIndex& index = table.def.realIndexes[plan.index];
       ++index.uniqueKeyCount;
       putU32(&table.def.buffer[index.statsOffset + 4], index.uniqueKeyCount);
     }
