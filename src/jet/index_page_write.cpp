@@ -53,7 +53,8 @@ bool choosePrefix(IndexPage& page) {
     page.prefixLength = kept;
     return true;
   }
-  if (storedSize(page.entries, limit) <= kIndexEntryArea) {
+  // Access never compresses node pages: a full node splits instead.
+  if (page.leaf() && storedSize(page.entries, limit) <= kIndexEntryArea) {
     page.prefixLength = limit;
     return true;
   }

@@ -30,7 +30,7 @@ std::size_t storedSize(const std::vector<KeyBytes>& entries, std::uint16_t prefi
 
 // Picks the prefix length for the page's entries as they are now: the page's
 // current one while the entries still share it, lowered when they do not,
-// raised to the limit only when the page would not fit otherwise. Returns
+// raised to the limit only when a leaf would not fit otherwise. Returns
 // false (and leaves the page alone) when the entries do not fit at all.
 bool choosePrefix(IndexPage& page);
 

@@ -16,9 +16,19 @@ void appendChild(KeyBytes& entry, std::uint32_t child) {
   for (int shift = 24; shift >= 0; shift -= 8) entry.push_back(static_cast<std::uint8_t>(child >> shift));
 }
 
-std::set<std::uint32_t> mapPages(Pager& pager, const MapRef& map) {
-  UsageMap m = readUsageMap(pager, map);
-  return {m.pages.begin(), m.pages.end()};
+// Ascending, as the map lists them: a million-row table's pages are too many
+// for a node per page on every insert.
+std::vector<std::uint32_t> mapPages(Pager& pager, const MapRef& map) {
+  return readUsageMap(pager, map).pages;
+}
+
+bool hasPage(const std::vector<std::uint32_t>& pages, std::uint32_t page) {
+  return std::binary_search(pages.begin(), pages.end(), page);
+}
+
+void addPage(std::vector<std::uint32_t>& pages, std::uint32_t page) {
+  auto at = std::lower_bound(pages.begin(), pages.end(), page);
+  if (at == pages.end() || *at != page) pages.insert(at, page);
 }
 
 }  // namespace
@@ -43,8 +53,8 @@ void IndexTreeEdit::refuse(std::uint32_t page, const std::string& what) const {
 
 IndexPage& IndexTreeEdit::load(std::uint32_t number) {
   if (auto it = pages_.find(number); it != pages_.end()) return it->second;
-  if (!indexPages_.count(number)) refuse(number, "the page is not in the index's usage map");
-  if (tablePages_.count(number)) refuse(number, "the page is also one of the table's data pages");
+  if (!hasPage(indexPages_, number)) refuse(number, "the page is not in the index's usage map");
+  if (hasPage(tablePages_, number)) refuse(number, "the page is also one of the table's data pages");
   IndexPage page;
   try {
     page = readIndexPage(pager_, number, table_.page);
@@ -176,6 +186,7 @@ std::size_t IndexTreeEdit::splitPoint(const IndexPage& page) const {
   for (std::size_t i = 0; i < e.size(); ++i) sum[i + 1] = sum[i] + e[i].size();
   auto size = [&](std::size_t a, std::size_t b) -> std::size_t {  // [a, b), compressed as far as allowed
     if (b <= a) return 0;
+    if (!leaf) return sum[b] - sum[a];
     auto ka = entryKey(e[a], leaf), kb = entryKey(e[b - 1], leaf);
     std::size_t p = static_cast<std::size_t>(std::ranges::mismatch(ka, kb).in1 - ka.begin());
     return sum[b] - sum[a] - (b - a - 1) * p;
@@ -200,7 +211,7 @@ void IndexTreeEdit::split(std::vector<Step>& path, std::size_t level, PageAlloca
     IndexPage copy = root;
     copy.number = moved;
     copy.prev = copy.next = 0;
-    indexPages_.insert(moved);
+    addPage(indexPages_, moved);
     pages_[moved] = std::move(copy);
     dirty_.insert(moved);
     IndexPage& top = load(path[0].page);
@@ -221,7 +232,7 @@ void IndexTreeEdit::split(std::vector<Step>& path, std::size_t level, PageAlloca
   const std::uint32_t number = path[level].page;
   const std::size_t k = splitPoint(load(number));
   const std::uint32_t fresh = allocator.allocate(index_.usageMap);
-  indexPages_.insert(fresh);
+  addPage(indexPages_, fresh);
   {
     IndexPage& old = load(number);
     IndexPage added;

@@ -62,7 +62,7 @@ class IndexTreeEdit {
   const TableDef& table_;
   const RealIndex& index_;
   std::string where_;
-  std::set<std::uint32_t> indexPages_, tablePages_;
+  std::vector<std::uint32_t> indexPages_, tablePages_;  // ascending
   std::map<std::uint32_t, IndexPage> pages_;
   std::set<std::uint32_t> dirty_;
 };

@@ -165,7 +165,7 @@ KeyBytes wholeEntry(const LeafEntry& e) {
 
 struct TreeShape {
   std::uint32_t depth = 0;
-  std::size_t pages = 0, nodes = 0, entries = 0;
+  std::size_t pages = 0, nodes = 0, entries = 0, prefixed = 0;  // prefixed: pages with P > 0
 };
 
 // Every structural rule of a tree: levels even, node entries equal to the
@@ -193,6 +193,7 @@ class TreeWalk {
   KeyBytes walkPage(std::uint32_t number, std::uint32_t depth) {
     IndexPage p = readIndexPage(pager_, number, t_.page);
     ++shape_.pages;
+    shape_.prefixed += p.prefixLength > 0;
     PageRef raw = pager_.page(number);
     IndexPage again = p;
     PageData rewritten;
@@ -699,6 +700,7 @@ TEST(IndexInsert, SplitsLeavesAndNodesThroughTheInsert) {
   auto shapes = s.checkAll();
   EXPECT_EQ(shapes[1].depth, 3u);
   EXPECT_GT(shapes[1].nodes, 3u);
+  EXPECT_GT(shapes[1].prefixed, 0u);  // full leaves of "Surat Setoran ..." keys share a prefix
   EXPECT_EQ(shapes[0].depth, 2u);
   s.checkWithTools();
 }
