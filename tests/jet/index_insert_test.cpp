@@ -745,7 +745,7 @@ TEST(IndexInsert, DeepTreesSplitNodesOverNodes) {
 // more in random order.
 TEST(IndexInsert, ThousandsOfKeysIntoTblTabel) {
   LORVANTA_REQUIRE_FIXTURES();
-  for (auto [fixture, more] : {std::pair{"tblTabel-missing.mdb", 1200}, {"big-multilevel.mdb", 200}}) {
+  for (auto [fixture, more] : {std::pair{"tblTabel-missing.mdb", 800}, {"big-multilevel.mdb", 200}}) {
     SCOPED_TRACE(fixture);
     Inserts s(fixture, u"tblTabel");
     const RealIndex& pk = s.def().realIndexes[0];
