@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 
 #include "common/utf16.h"
 #include "jet/bytes.h"
@@ -88,10 +87,9 @@ std::vector<std::uint8_t> variableBytes(const Column& c, const Value& v) {
 std::optional<std::uint32_t> pageWithRoom(Pager& pager, const TableDef& def, std::size_t length) {
   UsageMap owned = readUsageMap(pager, def.ownedPages);
   UsageMap free = readUsageMap(pager, def.freeSpacePages);
-  std::set<std::uint32_t> ownedSet(owned.pages.begin(), owned.pages.end());
   for (auto it = free.pages.rbegin(); it != free.pages.rend(); ++it) {
     const std::uint32_t p = *it;
-    if (!ownedSet.count(p)) continue;
+    if (!std::binary_search(owned.pages.begin(), owned.pages.end(), p)) continue;  // ascending
     PageRef page = pager.page(p);
     checkDataPage(*page, p, def.page);
     std::vector<RowSlot> slots = readRowSlots(*page, p);
