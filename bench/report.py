@@ -43,6 +43,17 @@ def table(results):
     return lines
 
 
+def steps_table(results):
+    lines = [["rows", "open ms", "query ms", "insert + commit ms", "release ms", "CPU ms",
+              "file MiB"]]
+    for entry in results["sizes"]:
+        m = entry["missing"]
+        lines.append([f"{entry['rows']:,}", f"{m['open_ms']:.2f}", f"{m['query_ms']:.2f}",
+                      f"{m['insert_ms']:.2f}", f"{m['release_ms']:.2f}", f"{m['cpu_ms']:.2f}",
+                      f"{entry['file_bytes'] / MIB / MIB:.1f}"])
+    return lines
+
+
 def targets(results):
     sizes = results["sizes"]
     small, large = sizes[0], sizes[-1]
@@ -134,9 +145,12 @@ def main():
         out = ["# Benchmarks", "",
                "Made by `scripts/bench` (Release build); do not edit by hand, the numbers are "
                "rewritten on every run.", "",
-               f"Machine: {machine.get('cpus', '?')} CPUs, load average "
-               f"{machine.get('load', '?')} at the start of the run, file system "
-               f"{machine.get('filesystem', '?')}.", "",
+               f"Source: {results.get('revision', 'unknown')}. Machine: "
+               f"{machine.get('cpus', '?')} CPUs, load average {machine.get('load', '?')} at the "
+               f"start of the run, file system {machine.get('filesystem', '?')}. Times are "
+               f"medians of wall-clock time; a commit waits for four fsyncs, so on a busy disk "
+               f"the row-missing times vary by several milliseconds from run to run, while the "
+               f"CPU times and the page counts do not.", "",
                "## The registration's database work", "",
                "Open with the password, the existence query, the insert and its commit, the "
                "release: `runRegistration` through the Linux database access, on a fresh copy "
@@ -146,6 +160,8 @@ def main():
                "file included). mdbtools runs the same query as a whole process, as a user "
                "would, on the same files.", "",
                markdown_table(lines), "",
+               "Where the row-missing run spends its time (medians of each step):", "",
+               markdown_table(steps_table(results)), "",
                f"![time and pages against rows]({os.path.basename(args.plot or 'benchmarks.png')})",
                "", "## The program's start", "",
                f"Exec to the window shown with its load step done, offscreen: "

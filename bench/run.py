@@ -72,12 +72,14 @@ def main():
     parser.add_argument("--watch-seconds", type=float, default=2.0,
                         help="how long the real program's memory is watched")
     parser.add_argument("--out", required=True)
+    parser.add_argument("--revision", default="unknown", help="the source measured, for the record")
     args = parser.parse_args()
 
     bench = os.path.join(args.build, "bench", "lorvanta-bench")
     os.makedirs(args.data, exist_ok=True)
     work = os.path.join(args.data, "work")
-    results = {"sizes": [], "startup": None, "machine": machine(args.data)}
+    results = {"sizes": [], "startup": None, "machine": machine(args.data),
+               "revision": args.revision}
     for rows in [int(s) for s in args.sizes.split(",")]:
         path = database(args.build, args.data, rows)
         entry = {"rows": rows, "file_bytes": os.path.getsize(path)}
