@@ -24,7 +24,8 @@ int commandCommand(const std::vector<std::string>& args) {
     std::cerr << "usage: lorvanta-bench command [--runs N] [--match TEXT] -- PROGRAM [ARG...]\n";
     return 2;
   }
-  const std::vector<std::string> argv(args.begin() + static_cast<std::ptrdiff_t>(first), args.end());
+  const std::vector<std::string> argv(args.begin() + static_cast<std::ptrdiff_t>(first),
+                                      args.end());
   std::vector<double> times;
   long peak = 0;
   ChildRun run;
@@ -35,7 +36,8 @@ int commandCommand(const std::vector<std::string>& args) {
   }
   std::size_t matching = 0;
   std::istringstream output(run.output);
-  for (std::string line; std::getline(output, line);) matching += !match.empty() && line.find(match) != std::string::npos;
+  for (std::string line; std::getline(output, line);)
+    matching += !match.empty() && line.find(match) != std::string::npos;
   std::cout << "{\"runs\": " << runs << ", \"median_ms\": " << median(times)
             << ", \"peak_rss_kib\": " << peak << ", \"exit_status\": " << run.exitStatus
             << ", \"matching_lines\": " << matching << "}" << std::endl;

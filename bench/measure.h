@@ -32,10 +32,10 @@ double threadCpuMilliseconds();
 long peakResidentKib();
 
 struct ChildRun {
-  double milliseconds = 0;  // from just before exec to exit, or to the marker
+  double milliseconds = 0;   // from just before exec to exit, or to the marker
   long peakResidentKib = 0;  // wait4's: at least what the spawning process had at the fork
-  int exitStatus = -1;      // 128 + signal when killed by one
-  std::string output;       // what it wrote to the pipe
+  int exitStatus = -1;       // 128 + signal when killed by one
+  std::string output;        // what it wrote to the pipe
 };
 
 // Runs argv (found on PATH) with `environment` added and its stdout on a pipe.

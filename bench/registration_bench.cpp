@@ -22,10 +22,10 @@
 #include "jet/page_file.h"
 #include "jet/query.h"
 #include "measure.h"
-#include "timed_access.h"
 #include "registration/database_access.h"
 #include "registration/registration.h"
 #include "registration/settings.h"
+#include "timed_access.h"
 #include "window/main_window_view.h"
 
 namespace lorvanta::bench {
@@ -111,7 +111,8 @@ void putInPlace(const fs::path& copy, const fs::path& target) {
 }
 
 std::size_t rowsFound(const fs::path& database) {
-  auto db = jet::Database::open(jet::openPageFile(database, false), std::u16string(kDefaultDbPassword));
+  auto db =
+      jet::Database::open(jet::openPageFile(database, false), std::u16string(kDefaultDbPassword));
   return jet::runQuery(*db, jet::parseQuery(kExistenceQuery)).rows.size();
 }
 
@@ -183,7 +184,8 @@ int registrationCommand(const std::vector<std::string>& args) {
     putInPlace(copies[static_cast<std::size_t>(i)], database);
     if (options->outcome == "present") {
       const Run insert = registerOnce(*access);
-      if (insert.message != kDone) failure = "the insert before the run said: " + toUtf8(insert.message);
+      if (insert.message != kDone)
+        failure = "the insert before the run said: " + toUtf8(insert.message);
     }
     if (!failure.empty()) break;
     last = registerOnce(*access);
@@ -203,9 +205,9 @@ int registrationCommand(const std::vector<std::string>& args) {
   std::ostringstream json;
   json << "{\"outcome\": " << quoted(options->outcome) << ", \"runs\": " << times.size()
        << ", \"median_ms\": " << median(times) << ", \"min_ms\": " << minimum(times)
-       << ", \"max_ms\": " << maximum(times) << ", \"cpu_ms\": " << median(cpuTimes) << ", \"open_ms\": " << median(opens)
-       << ", \"query_ms\": " << median(queries) << ", \"insert_ms\": " << median(inserts)
-       << ", \"release_ms\": " << median(releases);
+       << ", \"max_ms\": " << maximum(times) << ", \"cpu_ms\": " << median(cpuTimes)
+       << ", \"open_ms\": " << median(opens) << ", \"query_ms\": " << median(queries)
+       << ", \"insert_ms\": " << median(inserts) << ", \"release_ms\": " << median(releases);
   if (last) {
     json << ", \"pages_read\": " << pagesOf(last->traffic.bytesRead)
          << ", \"pages_written\": " << pagesOf(last->traffic.bytesWritten)

@@ -2,8 +2,8 @@
 // on the offscreen platform, timed on the startup probe (the program's main
 // plus a first-paint watch); and the peak memory of the real program, read
 // from /proc while its window is up, before this process ends it.
-#include <signal.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>

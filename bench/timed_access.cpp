@@ -21,10 +21,16 @@ class TimedConnection final : public Connection {
  public:
   TimedConnection(std::shared_ptr<Connection> inner, StepTimes& times)
       : inner_(std::move(inner)), times_(times) {}
-  ~TimedConnection() override { timed(times_.release, [&] { inner_.reset(); }); }
+  ~TimedConnection() override {
+    timed(times_.release, [&] { inner_.reset(); });
+  }
 
-  void setConnectionString(const std::u16string& text) override { inner_->setConnectionString(text); }
-  void open() override { timed(times_.open, [&] { inner_->open(); }); }
+  void setConnectionString(const std::u16string& text) override {
+    inner_->setConnectionString(text);
+  }
+  void open() override {
+    timed(times_.open, [&] { inner_->open(); });
+  }
   Connection& inner() { return *inner_; }
 
  private:
@@ -36,7 +42,9 @@ class TimedRecordset final : public Recordset {
  public:
   TimedRecordset(std::shared_ptr<Recordset> inner, StepTimes& times)
       : inner_(std::move(inner)), times_(times) {}
-  ~TimedRecordset() override { timed(times_.release, [&] { inner_.reset(); }); }
+  ~TimedRecordset() override {
+    timed(times_.release, [&] { inner_.reset(); });
+  }
 
   void open(const std::u16string& source, Connection& connection, int cursorType, int lockType,
             int options) override {
@@ -44,12 +52,18 @@ class TimedRecordset final : public Recordset {
     Connection& inner = static_cast<TimedConnection&>(connection).inner();
     timed(times_.query, [&] { inner_->open(source, inner, cursorType, lockType, options); });
   }
-  bool eof() override { return timed(times_.query, [&] { return inner_->eof(); }); }
-  void addNew() override { timed(times_.insert, [&] { inner_->addNew(); }); }
+  bool eof() override {
+    return timed(times_.query, [&] { return inner_->eof(); });
+  }
+  void addNew() override {
+    timed(times_.insert, [&] { inner_->addNew(); });
+  }
   void setCollect(const std::u16string& field, const std::u16string& value) override {
     timed(times_.insert, [&] { inner_->setCollect(field, value); });
   }
-  void update() override { timed(times_.insert, [&] { inner_->update(); }); }
+  void update() override {
+    timed(times_.insert, [&] { inner_->update(); });
+  }
 
  private:
   std::shared_ptr<Recordset> inner_;
