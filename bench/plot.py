@@ -45,7 +45,8 @@ def _panel(draw, font, box, title, series, y_label, y_log, limits=()):
     for t in x_ticks:
         px, _ = at(t, y_ticks[0])
         draw.line([(px, top), (px, bottom)], fill=(225, 225, 225))
-        draw.text((px - 18, bottom + 6), _label(t), fill="black", font=font)
+        text = _label(t)
+        draw.text((px - 3 * len(text), bottom + 6), text, fill="black", font=font)
     for t in y_ticks:
         _, py = at(x_ticks[0], t)
         draw.line([(left, py), (right, py)], fill=(225, 225, 225))
@@ -75,8 +76,8 @@ def draw_plot(path, time_series, page_series):
     image = Image.new("RGB", (WIDTH, HEIGHT), "white")
     draw = ImageDraw.Draw(image)
     font = ImageFont.load_default()
-    _panel(draw, font, (80, 50, 480, 320), "Time of one registration (log scale)", time_series,
+    _panel(draw, font, (80, 50, 460, 320), "Time of one registration (log scale)", time_series,
            "ms", True)
-    _panel(draw, font, (580, 50, 980, 320), "Pages (4096 bytes) of one registration",
+    _panel(draw, font, (570, 50, 950, 320), "Pages (4096 bytes) of one registration",
            page_series, "pages", False, [(16, "target: read"), (12, "target: written")])
     image.save(path)

@@ -56,7 +56,7 @@ def mdbtools(bench, path, runs, present):
 def machine(folder):
     with open("/proc/loadavg") as f:
         load = " ".join(f.read().split()[:3])
-    fs = subprocess.run(["stat", "-f", "-c", "%T", folder], stdout=subprocess.PIPE,
+    fs = subprocess.run(["findmnt", "-no", "FSTYPE", "-T", folder], stdout=subprocess.PIPE,
                         text=True).stdout.strip()
     return {"cpus": os.cpu_count(), "load": load, "filesystem": fs}
 
