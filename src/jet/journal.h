@@ -6,7 +6,8 @@
 //
 // A commit, with the database lock held (file_lock.h) from before the first
 // page was read:
-//  1. The pager reads the current image of every page it will overwrite.
+//  1. The pager takes the current image of every page it will overwrite
+//     (from its cache, which was read under the lock, else from the file).
 //  2. save(): create the journal (exclusively: one that exists means recovery
 //     has not run), write its header (original file length, record count, a
 //     random salt, header checksum) and one record per page (page number,

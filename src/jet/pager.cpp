@@ -90,6 +90,12 @@ void Pager::commit(Journal& journal) {
   std::vector<std::pair<std::uint32_t, PageData>> originals;
   for (const auto& [page, data] : staged_) {
     if (page < filePages_) {
+      // The cache holds the file's image: it was read under the lock, which
+      // the writer takes before its first read, or written by our last commit.
+      if (auto cached = cache_.find(page); cached != cache_.end()) {
+        originals.emplace_back(page, *cached->second);
+        continue;
+      }
       PageData original;
       file_->read(static_cast<std::uint64_t>(page) * format::kPageSize, original);
       originals.emplace_back(page, original);
