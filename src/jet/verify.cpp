@@ -112,6 +112,14 @@ VerifyReport verifyTable(Database& db, std::u16string_view name) {
       return true;
     });
     report.rows = rows.size();
+    // Jet keeps a user table's count exact (system tables' lazily): a count
+    // that disagrees means rows or pages were lost or are not where the maps say.
+    if (!table.entry.isSystem() && table.def.rowCount != rows.size()) {
+      report.problems.push_back("table '" + toUtf8(table.entry.name) + "': the row count in its definition is " +
+                                std::to_string(table.def.rowCount) + ", but it has " +
+                                std::to_string(rows.size()) + " rows (page " + std::to_string(table.def.page) +
+                                ")");
+    }
     UsageMap owned = readUsageMap(pager, table.def.ownedPages);
     UsageMap free = readUsageMap(pager, table.def.freeSpacePages);
     std::set<std::uint32_t> ownedSet(owned.pages.begin(), owned.pages.end());
