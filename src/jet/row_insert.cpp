@@ -97,7 +97,13 @@ std::optional<std::uint32_t> pageWithRoom(Pager& pager, const TableDef& def, std
     for (const RowSlot& s : slots) lowest = std::min<std::size_t>(lowest, s.start);
     const std::size_t tableEnd = kDataRowOffsets + 2 * slots.size();
     const std::size_t room = lowest - tableEnd;
-    if (ByteView(*page, p).u16(kDataFreeSpace) != room) continue;  // a page we do not understand stays as it is
+    // A page whose rows and free space disagree is damaged: nothing is written into such a file.
+    const std::uint16_t recorded = ByteView(*page, p).u16(kDataFreeSpace);
+    if (recorded != room) {
+      throwCorrupt("the data page records " + std::to_string(recorded) + " bytes free, but its row count of " +
+                       std::to_string(slots.size()) + " leaves " + std::to_string(room) + "; nothing was written",
+                   p, kDataFreeSpace);
+    }
     if (slots.size() < kMaxRowsPerPage && room >= length + 2) return p;
     setPageInMap(pager, def.freeSpacePages, p, false);
   }
