@@ -1,7 +1,10 @@
 #include "fuzz/hostile_input.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +15,9 @@
 #include "jet/page_file.h"
 #include "jet/query.h"
 #include "jet/row.h"
+#include "jet/row_insert.h"
 #include "jet/verify.h"
+#include "jet/verify_allocation.h"
 
 namespace lorvanta::jet::hostile {
 
@@ -24,6 +29,20 @@ constexpr const char16_t* kPasswords[] = {u"CopperLeafStorm", u"SomethingElse", 
 
 // Tables and indexes looked at per input: enough for every real file, bounded for hostile ones.
 constexpr std::size_t kMaxTables = 16;
+constexpr double kNow = 45000.5;  // an OLE date for Date()/Now() defaults
+
+// A broken rule is a finding: said on stderr, then reported as a crash.
+[[noreturn]] void finding(const char* rule, const std::string& detail = {}) {
+  std::fprintf(stderr, "hostile input broke a rule: %s %s\n", rule, detail.c_str());
+  std::abort();
+}
+
+// The commit's journal, kept in memory: the fuzzers check what the file holds.
+class MemoryJournal : public Journal {
+ public:
+  void save(std::uint64_t, const std::vector<std::pair<std::uint32_t, PageData>>&) override {}
+  void clear() override {}
+};
 
 // A read-only view of the input: no copy per password tried.
 class BorrowedPageFile : public PageFile {
@@ -133,10 +152,87 @@ void insertAndVerifyWhole(std::span<const std::uint8_t> bytes) {
   });
   if (!db) return;
   existenceQuery(*db);
-  refusalIsFine([&] { verifyDatabase(*db); });
-  // The file was only read: not one byte may have changed.
-  if (!std::equal(bytes.begin(), bytes.end(), file->bytes().begin(), file->bytes().end())) {
-    __builtin_trap();
+  // The insert checks only what it reads and changes (a whole-file check on
+  // every insert would cost every page); the rules after it hold for a file
+  // that passed the whole check.
+  bool consistent = false;
+  refusalIsFine([&] { consistent = verifyDatabase(*db).ok() && verifyAllocation(*db).ok(); });
+  auto unchanged = [&] {
+    return std::equal(bytes.begin(), bytes.end(), file->bytes().begin(), file->bytes().end());
+  };
+  if (!unchanged()) finding("reading changed the file");
+
+  Table table;
+  NewRow row;
+  try {
+    table = db->table(u"tblTabel");
+    row = startRow(table);
+    assignText(table, row, u"KdTab", u"06");
+    assignText(table, row, u"KdRec", u"455");
+    assignText(table, row, u"Uraian", u"Surat Setoran Pajak (SSP)");
+    assignText(table, row, u"Singkat", u"SSP");
+  } catch (const JetError&) {
+    if (!unchanged()) finding("a refused assignment changed the file");
+    return;
+  }
+  // The rows as they were, where they can be read: an insert that goes ahead
+  // must leave each of them byte for byte, whatever else the file holds.
+  std::map<RowLocation, std::vector<std::uint8_t>> earlier;
+  bool rowsReadable = true;
+  try {
+    scanRows(db->pager(), table.def, [&](const RowBytes& r) {
+      earlier.emplace(r.location, std::vector<std::uint8_t>(r.bytes.begin(), r.bytes.end()));
+      return true;
+    });
+  } catch (const JetError&) {
+    rowsReadable = false;
+  }
+
+  MemoryJournal journal;
+  RowLocation added;
+  try {
+    added = insertRow(*db, table, row, journal, kNow);
+  } catch (const JetError& e) {
+    if (!unchanged()) finding("a refused insert changed the file:", e.what());
+    return;
+  }
+
+  const std::vector<std::uint8_t> result = file->bytes();
+  db.reset();
+  std::unique_ptr<Database> after;
+  try {
+    after = openWithAnyPassword([&] { return std::make_unique<BorrowedPageFile>(result); });
+  } catch (const JetError& e) {
+    finding("the file no longer opens after the insert:", e.what());
+  }
+  if (!after) finding("the file no longer takes its password after the insert");
+  if (rowsReadable) {
+    try {
+      Table now = after->table(u"tblTabel");
+      for (const auto& [location, bytes] : earlier) {
+        auto row = rowAt(after->pager(), now.def, location);
+        if (!row || !std::equal(bytes.begin(), bytes.end(), row->bytes.begin(), row->bytes.end())) {
+          finding("the insert changed an earlier row at page", std::to_string(location.page));
+        }
+      }
+    } catch (const JetError& e) {
+      finding("an earlier row cannot be read after the insert:", e.what());
+    }
+  }
+
+  if (!consistent) return;
+  // From a file that passed the checks, the insert must make one that passes
+  // them too, and both ways of asking must find the new row.
+  VerifyReport report = verifyTable(*after, u"tblTabel");
+  VerifyReport allocation = verifyAllocation(*after);
+  if (!report.ok()) finding("the table fails its check after the insert:", report.problems.front());
+  if (!allocation.ok()) finding("allocation fails its check after the insert:", allocation.problems.front());
+  SelectQuery query = parseQuery(u"Select * From tblTabel Where KdTab = '06' And KdRec = '455'");
+  for (QueryPlan plan : {QueryPlan::Automatic, QueryPlan::Scan}) {
+    QueryResult found = runQuery(*after, query, plan);
+    if (std::find(found.rows.begin(), found.rows.end(), added) == found.rows.end()) {
+      finding("the new row is not found by", found.method);
+    }
   }
 }
 

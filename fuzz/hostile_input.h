@@ -15,9 +15,10 @@ namespace lorvanta::jet::hostile {
 // index walk and by the scan.
 void openAndQuery(std::span<const std::uint8_t> bytes);
 
-// openAndQuery on a writable in-memory copy, then the consistency check of
-// every table; once the insert exists, the row is inserted and the write
-// rules are checked (see the .cpp).
+// On a writable in-memory copy: the existence query, the consistency check
+// of every table, then the row inserted into tblTabel. A refused insert must
+// leave every byte as it was; an insert that goes ahead must leave a file
+// that passes the checks and finds the row by index and by scan.
 void insertAndVerify(std::span<const std::uint8_t> bytes);
 
 }  // namespace lorvanta::jet::hostile
