@@ -1,12 +1,12 @@
 // The database access on Linux: ADO-shaped objects over our Jet 4 engine.
 // Engine errors become DatabaseError with the engine's description.
 //
-// The connection opens the file only to check it and the password (rolling
-// back an interrupted commit first). The record set's Open takes the
-// database lock and reads the file anew under it; the lock is held until the
-// record set is released, so nothing can change the table between the
-// existence query and Update. A row started with AddNew lives in memory
-// until Update; releasing the record set before that discards it.
+// The connection's Open takes the database lock, rolls back an interrupted
+// commit and reads the file under the lock; the lock is held until the
+// connection is released (after the record set), so nothing can change the
+// table between the existence query and Update. A row started with AddNew
+// lives in memory until Update; releasing the record set before that
+// discards it.
 #include <filesystem>
 #include <optional>
 
@@ -55,12 +55,12 @@ auto engine(F&& f) -> decltype(f()) {
 class JetConnection : public Connection {
  public:
   void setConnectionString(const std::u16string& connectionString) override {
-    if (database_) fail(u"Operation is not allowed when the object is open.");
+    if (session_) fail(u"Operation is not allowed when the object is open.");
     connectionString_ = connectionString;
   }
 
   void open() override {
-    if (database_) fail(u"Operation is not allowed when the object is open.");
+    if (session_) fail(u"Operation is not allowed when the object is open.");
     std::optional<std::u16string> provider, dataSource;
     std::u16string password;
     for (const auto& [key, value] : parseConnectionString(connectionString_)) {
@@ -77,23 +77,14 @@ class JetConnection : public Connection {
     if (!std::filesystem::is_regular_file(path, ec)) {
       fail(u"Could not find file '" + *dataSource + u"'.");
     }
-    database_ = engine([&] {
-      jet::recoverInterruptedCommit(path);
-      return std::shared_ptr<jet::Database>(jet::Database::open(jet::openPageFile(path, false), password));
-    });
-    path_ = path;
-    password_ = password;
+    session_ = engine([&] { return std::make_shared<jet::UpdateSession>(path, password); });
   }
 
-  std::shared_ptr<jet::Database> database() const { return database_; }
-  const std::filesystem::path& path() const { return path_; }
-  const std::u16string& password() const { return password_; }
+  std::shared_ptr<jet::UpdateSession> session() const { return session_; }
 
  private:
   std::u16string connectionString_;
-  std::shared_ptr<jet::Database> database_;
-  std::filesystem::path path_;
-  std::u16string password_;
+  std::shared_ptr<jet::UpdateSession> session_;
 };
 
 class JetRecordset : public Recordset {
@@ -102,7 +93,7 @@ class JetRecordset : public Recordset {
             int options) override {
     if (result_) fail(u"Operation is not allowed when the object is open.");
     auto* connection = dynamic_cast<JetConnection*>(&activeConnection);
-    if (!connection || !connection->database()) {
+    if (!connection || !connection->session()) {
       fail(u"Operation is not allowed when the object is closed.");
     }
     if (cursorType != adOpenKeyset) fail(u"Only a keyset cursor is supported.");
@@ -113,11 +104,11 @@ class JetRecordset : public Recordset {
     try {
       engine([&] {
         jet::SelectQuery query = jet::parseQuery(source);
-        session_ = std::make_unique<jet::UpdateSession>(connection->path(), connection->password());
+        session_ = connection->session();
         result_ = jet::runQuery(session_->database(), query);
       });
     } catch (const DatabaseError&) {
-      session_.reset();  // a record set that did not open holds no lock
+      session_.reset();
       throw;
     }
   }
@@ -152,8 +143,8 @@ class JetRecordset : public Recordset {
     if (!result_) fail(u"Operation is not allowed when the object is closed.");
   }
 
-  // Declared first, released last: the lock outlives everything read under it.
-  std::unique_ptr<jet::UpdateSession> session_;
+  // Declared first, released last: the session outlives everything read in it.
+  std::shared_ptr<jet::UpdateSession> session_;
   std::optional<jet::QueryResult> result_;
   std::optional<jet::NewRow> newRow_;
 };
