@@ -77,6 +77,14 @@ IndexPage& IndexTreeEdit::load(std::uint32_t number) {
     }
   }
   if (!page.leaf() && page.entries.empty()) refuse(number, "a node has a single child");
+  // An entry pointing outside the table's data pages means the owned-pages map lost a page.
+  for (std::size_t i = 0; page.leaf() && i < page.entries.size(); ++i) {
+    std::uint32_t rowPage = splitLeafEntry(page.entries[i]).row.page;
+    if (!hasPage(tablePages_, rowPage)) {
+      refuse(number, "an entry points at page " + std::to_string(rowPage) +
+                         ", which is not one of the table's data pages");
+    }
+  }
   return pages_.emplace(number, std::move(page)).first->second;
 }
 
