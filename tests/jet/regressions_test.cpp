@@ -11,6 +11,11 @@
 #include <vector>
 
 #include "fuzz/hostile_input.h"
+#include "jet/create_database.h"
+#include "jet/create_shapes.h"
+#include "jet/database.h"
+#include "jet/page_file.h"
+#include "jet/verify.h"
 
 namespace lorvanta::jet {
 namespace {
@@ -34,6 +39,20 @@ TEST(Regressions, EveryFuzzerFindingIsAnsweredOrRefused) {
     EXPECT_NO_THROW(hostile::openAndQuery(bytes));
     EXPECT_NO_THROW(hostile::insertAndVerify(bytes));
   }
+}
+
+// Making the fuzzers' seeds found this: the index tree of an empty table was
+// built with a copy from a null pointer (undefined behaviour the sanitizer
+// build reports). The empty database must also take the row.
+TEST(Regressions, EmptyTableIsCreatedAndTakesTheRow) {
+  create::DatabaseSpec spec;
+  spec.password = u"CopperLeafStorm";
+  spec.creationDate = 45000.5;
+  spec.tables.push_back(create::shapeTable("tblTabel", u"tblTabel", 0));
+  std::vector<std::uint8_t> bytes = create::buildDatabase(spec);
+  auto db = Database::open(std::make_unique<MemoryPageFile>(bytes), u"CopperLeafStorm");
+  EXPECT_TRUE(verifyDatabase(*db).ok());
+  EXPECT_NO_THROW(hostile::insertAndVerify(bytes));
 }
 
 }  // namespace

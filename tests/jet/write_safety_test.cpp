@@ -79,6 +79,11 @@ struct Case {
 const Case kCases[] = {
     {"usage map of an unknown type",
      [](Bytes& b, const Landmarks& l) { b[l.ownedMapRecord] = 7; }, "usage map type"},
+    {"usage map that has lost the table's data page",
+     [](Bytes& b, const Landmarks& l) {
+       b[l.dataPageBit / 8] &= static_cast<std::uint8_t>(~(1u << (l.dataPageBit % 8)));
+     },
+     "not one of the table's data pages"},
     {"index entries out of order",
      [](Bytes& b, const Landmarks& l) {
        std::vector<KeyBytes> entries = l.root.entries;
