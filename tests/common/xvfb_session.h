@@ -1,0 +1,67 @@
+// End-to-end tests of the real program: a private Xvfb on a free display, the
+// program started as a child with its own environment, windows found by caption.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lorvanta::testing {
+
+// A child process, killed and reaped if the test leaves it running.
+class Child {
+ public:
+  // extraEnv entries ("NAME=value") replace the same names in this process's environment.
+  Child(std::vector<std::string> argv, const std::vector<std::string>& extraEnv);
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  // The exit status once the child has ended within the time, else nothing.
+  std::optional<int> waitFor(std::chrono::milliseconds limit);
+
+ private:
+  pid_t pid_ = -1;
+};
+
+struct ShellResult {
+  int status = -1;
+  std::string out;  // standard output only
+};
+
+// Runs a shell command built from fixed texts and paths of the test.
+ShellResult runShell(const std::string& command);
+
+// Xvfb (1024x768x24, no TCP) on a display no other server uses, stopped with the session.
+class XvfbSession {
+ public:
+  XvfbSession();
+
+  bool running() const { return error_.empty(); }
+  // Why it is not running.
+  const std::string& error() const { return error_; }
+  // ":N", for DISPLAY.
+  const std::string& display() const { return display_; }
+
+  // A shell command run on this display.
+  ShellResult run(const std::string& command) const;
+
+  struct Found {
+    int status = -1;     // of the xdotool search
+    std::string output;  // all it printed
+    std::string window;  // the first window id, empty if none
+  };
+  // Waits up to 20 s for a visible window whose caption is exactly this text.
+  Found findWindow(const std::string& caption) const;
+
+ private:
+  std::string display_;
+  std::string error_;
+  std::optional<Child> server_;
+};
+
+}  // namespace lorvanta::testing
