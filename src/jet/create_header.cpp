@@ -1,6 +1,5 @@
 #include "jet/create_header.h"
 
-#include <cmath>
 #include <cstring>
 #include <ctime>
 
@@ -54,14 +53,7 @@ PageData newHeaderPage(double creationDate, const std::u16string& password) {
   page[format::kHeaderSortVersion] = 0;
   putF64(&page[format::kHeaderCreationDate], creationDate);
 
-  // The password field is XOR-ed with the day number of the creation date.
-  std::uint8_t mask[4];
-  putU32(mask, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::trunc(creationDate))));
-  for (std::size_t i = 0; i < format::kHeaderPasswordLength; ++i) {
-    std::uint8_t clear = 0;
-    if (i / 2 < password.size()) clear = static_cast<std::uint8_t>(password[i / 2] >> (8 * (i % 2)));
-    page[format::kHeaderPassword + i] = clear ^ mask[i % 4];
-  }
+  storePassword(page, password);
   rc4Apply(format::kHeaderRc4Key,
            std::span(page).subspan(format::kHeaderMaskStart, format::kHeaderMaskLength));
 

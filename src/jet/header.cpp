@@ -62,6 +62,15 @@ std::u16string storedPassword(const PageData& clear) {
   return password;
 }
 
+void storePassword(PageData& clear, const std::u16string& password) {
+  auto mask = dateMask(clear);
+  for (std::size_t i = 0; i < format::kHeaderPasswordLength; ++i) {
+    std::uint8_t plain = 0;
+    if (i / 2 < password.size()) plain = static_cast<std::uint8_t>(password[i / 2] >> (8 * (i % 2)));
+    clear[format::kHeaderPassword + i] = plain ^ mask[i % 4];
+  }
+}
+
 DatabaseHeader readHeader(const PageData& page0) {
   ByteView raw(page0, 0, 0, "database header");
   static const char kJet[] = "Standard Jet DB";

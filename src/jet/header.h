@@ -37,7 +37,11 @@ DatabaseHeader readHeader(const PageData& page0);
 // one must match exactly (case-sensitive). Throws JetError(WrongPassword).
 void checkPassword(const PageData& page0, const std::u16string& password);
 
-// The stored password (tests and the future password writer only; never shown).
+// The stored password (never shown or logged).
 std::u16string storedPassword(const PageData& clearPage0);
+
+// Stores the password (at most 20 characters) into page 0 in clear, masked
+// with the creation date already written there; storedPassword reads it back.
+void storePassword(PageData& clearPage0, const std::u16string& password);
 
 }  // namespace lorvanta::jet
