@@ -164,20 +164,22 @@ void probeTree(IndexTreeEdit& tree, const RealIndex& index, const PlannedEntry& 
   }
 }
 
-// Every check of every index; the trees stay open for the insert.
+// Every check of every index; a tree is opened when first needed and stays
+// open for the insert (and for the next rows of the same transaction).
 std::vector<PlannedEntry> planEntries(Pager& pager, const Table& table, const Row& row,
                                       std::vector<std::unique_ptr<IndexTreeEdit>>& trees) {
   if (row.size() != table.def.columns.size()) {
     throwError(ErrorKind::Unsupported, "The row has " + std::to_string(row.size()) + " values for " +
                                            std::to_string(table.def.columns.size()) + " columns.");
   }
+  trees.resize(table.def.realIndexes.size());
   std::vector<PlannedEntry> plans;
-  for (const auto& index : table.def.realIndexes) {
+  for (std::size_t i = 0; i < table.def.realIndexes.size(); ++i) {
+    const RealIndex& index = table.def.realIndexes[i];
     plans.push_back(planEntry(table, index, row));
-    trees.push_back(nullptr);
     if (plans.back().skip) continue;
-    trees.back() = std::make_unique<IndexTreeEdit>(pager, table.def, index, plans.back().where);
-    probeTree(*trees.back(), index, plans.back());
+    if (!trees[i]) trees[i] = std::make_unique<IndexTreeEdit>(pager, table.def, index, plans.back().where);
+    probeTree(*trees[i], index, plans.back());
   }
   return plans;
 }
@@ -204,15 +206,26 @@ void checkIndexInsert(Pager& pager, const Table& table, const Row& row) {
 
 void stageIndexInsert(Pager& pager, Table& table, const Row& row, RowLocation where,
                       PageAllocator& allocator) {
+  TableIndexes indexes(pager, table);
+  indexes.add(row, where, allocator);
+  indexes.stage();
+}
+
+TableIndexes::TableIndexes(Pager& pager, Table& table) : pager_(pager), table_(table) {}
+
+TableIndexes::~TableIndexes() = default;
+
+void TableIndexes::check(const Row& row) { planEntries(pager_, table_, row, trees_); }
+
+void TableIndexes::add(const Row& row, RowLocation where, PageAllocator& allocator) {
   if (where.page == 0 || where.page > kMaxRowPointerPage) {
     throwError(ErrorKind::Unsupported, "A row on page " + std::to_string(where.page) +
                                            " cannot be pointed at from an index.");
   }
-  // Every check for every index first, so that a refusal stages nothing.
-  std::vector<std::unique_ptr<IndexTreeEdit>> trees;
-  std::vector<PlannedEntry> plans = planEntries(pager, table, row, trees);
+  // Every check for every index first, so that a refusal changes nothing.
+  std::vector<PlannedEntry> plans = planEntries(pager_, table_, row, trees_);
   // The real row pointer may lead to another leaf (runs of equal keys):
-  // read and check it, and whether the key is new, before staging anything.
+  // read and check it, and whether the key is new, before changing anything.
   std::vector<KeyBytes> entries(plans.size());
   std::vector<bool> newKey(plans.size(), false);
   for (const PlannedEntry& plan : plans) {
@@ -223,26 +236,31 @@ void stageIndexInsert(Pager& pager, Table& table, const Row& row, RowLocation wh
     entry.push_back(static_cast<std::uint8_t>(where.page >> 8));
     entry.push_back(static_cast<std::uint8_t>(where.page));
     entry.push_back(where.row);
-    IndexNeighbours n = trees[plan.index]->neighbours(entry);
+    IndexNeighbours n = trees_[plan.index]->neighbours(entry);
     auto sameKey = [&](const std::optional<KeyBytes>& e) {
       return e && std::ranges::equal(entryKey(*e, true), plan.key);
     };
     newKey[plan.index] = !sameKey(n.before) && !sameKey(n.after);
-    if (table.def.realIndexes[plan.index].statsOffset + 8 > table.def.buffer.size()) {
-      throwCorrupt("the index statistics lie outside the table definition", table.def.page,
-                   table.def.realIndexes[plan.index].statsOffset);
+    if (table_.def.realIndexes[plan.index].statsOffset + 8 > table_.def.buffer.size()) {
+      throwCorrupt("the index statistics lie outside the table definition", table_.def.page,
+                   table_.def.realIndexes[plan.index].statsOffset);
     }
   }
   for (const PlannedEntry& plan : plans) {
     if (plan.skip) continue;
-    trees[plan.index]->insert(entries[plan.index], allocator);
-    trees[plan.index]->stage();
+    trees_[plan.index]->insert(entries[plan.index], allocator);
     if (newKey[plan.index]) {
       // Jet counts distinct keys upwards and never down; the row count beside it is left alone.
-      RealIndex& index = table.def.realIndexes[plan.index];
+      RealIndex& index = table_.def.realIndexes[plan.index];
       ++index.uniqueKeyCount;
-      putU32(&table.def.buffer[index.statsOffset + 4], index.uniqueKeyCount);
+      putU32(&table_.def.buffer[index.statsOffset + 4], index.uniqueKeyCount);
     }
+  }
+}
+
+void TableIndexes::stage() {
+  for (auto& tree : trees_) {
+    if (tree) tree->stage();
   }
 }
 

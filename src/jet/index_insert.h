@@ -3,10 +3,13 @@
 // key order, with splits and the per-index statistics.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "jet/database.h"
+#include "jet/index_split.h"
 #include "jet/page_allocator.h"
 #include "jet/pager.h"
 #include "jet/row.h"
@@ -29,6 +32,30 @@ void checkIndexInsert(Pager& pager, const Table& table, const Row& row);
 // unique-key counters in table.def.buffer (the caller writes the TDEF back).
 void stageIndexInsert(Pager& pager, Table& table, const Row& row, RowLocation where,
                       PageAllocator& allocator);
+
+// The indexes of one table across the rows of one transaction: each tree is
+// read once and kept, entries go in row by row, and the changed pages reach
+// the pager at stage(). `table` must outlive this and keep its definition
+// (the trees refer to its indexes).
+class TableIndexes {
+ public:
+  TableIndexes(Pager& pager, Table& table);
+  ~TableIndexes();
+  TableIndexes(const TableIndexes&) = delete;
+  TableIndexes& operator=(const TableIndexes&) = delete;
+
+  // As checkIndexInsert, against the entries added so far.
+  void check(const Row& row);
+  // As stageIndexInsert, but the pages stay here until stage(); a refusal
+  // (every check comes first) changes nothing.
+  void add(const Row& row, RowLocation where, PageAllocator& allocator);
+  void stage();
+
+ private:
+  Pager& pager_;
+  Table& table_;
+  std::vector<std::unique_ptr<IndexTreeEdit>> trees_;  // per real index, opened when first needed
+};
 
 // Whether every character of a text key value has key bytes seen in indexes
 // that Access wrote (and in an order whose positions are known).

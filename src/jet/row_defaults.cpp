@@ -118,9 +118,9 @@ Value defaultValue(const Table& t, const Column& c, const std::u16string& stored
   refuseDefault(t, c, stored);
 }
 
-std::uint32_t nextAutonumber(Pager& pager, const Table& t, const Column& c) {
+std::uint32_t nextAutonumber(Pager& pager, const Table& t, const Column& c, bool scan) {
   std::int64_t highest = static_cast<std::int32_t>(t.def.lastAutonumber);
-  scanRows(pager, t.def, [&](const RowBytes& r) {
+  if (scan) scanRows(pager, t.def, [&](const RowBytes& r) {
     Value v = decodeColumn(pager, t.def, r, c, LongValues::Skip);
     if (!v.null && v.integer > highest) highest = v.integer;
     return true;
@@ -191,7 +191,7 @@ void assignText(const Table& table, NewRow& row, std::u16string_view field, std:
 }
 
 Row completeRow(Pager& pager, const Table& t, const NewRow& assigned, double now,
-                std::optional<std::uint32_t>& autonumber) {
+                std::optional<std::uint32_t>& autonumber, bool scanForAutonumber) {
   for (const auto& object : t.properties.objects) {
     const Property* rule = object.find(u"ValidationRule");
     if (rule && !trim(propertyText(*rule)).empty()) {
@@ -209,7 +209,7 @@ Row completeRow(Pager& pager, const Table& t, const NewRow& assigned, double now
     if (i < assigned.assigned.size() && assigned.assigned[i]) {
       row.push_back(*assigned.assigned[i]);
     } else if (c.autonumber() && c.type == kTypeLong) {
-      autonumber = nextAutonumber(pager, t, c);
+      autonumber = nextAutonumber(pager, t, c, scanForAutonumber);
       Value v = nullOf(c);
       v.null = false;
       v.integer = *autonumber;

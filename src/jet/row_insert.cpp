@@ -1,6 +1,7 @@
 #include "jet/row_insert.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 
 #include "common/utf16.h"
@@ -81,33 +82,24 @@ std::vector<std::uint8_t> variableBytes(const Column& c, const Value& v) {
   }
 }
 
-// The data page of the table with room for `length` bytes, from the pages in
-// both the owned and the free-space map, the newest first. Pages examined
-// that cannot take the row leave the free-space map, as Jet does.
-std::optional<std::uint32_t> pageWithRoom(Pager& pager, const TableDef& def, std::size_t length) {
-  UsageMap owned = readUsageMap(pager, def.ownedPages);
-  UsageMap free = readUsageMap(pager, def.freeSpacePages);
-  for (auto it = free.pages.rbegin(); it != free.pages.rend(); ++it) {
-    const std::uint32_t p = *it;
-    if (!std::binary_search(owned.pages.begin(), owned.pages.end(), p)) continue;  // ascending
-    PageRef page = pager.page(p);
-    checkDataPage(*page, p, def.page);
-    std::vector<RowSlot> slots = readRowSlots(*page, p);
-    std::size_t lowest = kPageSize;
-    for (const RowSlot& s : slots) lowest = std::min<std::size_t>(lowest, s.start);
-    const std::size_t tableEnd = kDataRowOffsets + 2 * slots.size();
-    const std::size_t room = lowest - tableEnd;
-    // A page whose rows and free space disagree is damaged: nothing is written into such a file.
-    const std::uint16_t recorded = ByteView(*page, p).u16(kDataFreeSpace);
-    if (recorded != room) {
-      throwCorrupt("the data page records " + std::to_string(recorded) + " bytes free, but its row count of " +
-                       std::to_string(slots.size()) + " leaves " + std::to_string(room) + "; nothing was written",
-                   p, kDataFreeSpace);
-    }
-    if (slots.size() < kMaxRowsPerPage && room >= length + 2) return p;
-    setPageInMap(pager, def.freeSpacePages, p, false);
+// A data page that can take `length` more bytes: its free space must agree
+// with its rows (a page that disagrees lost or gained a row: nothing is
+// written into such a file).
+bool hasRoom(Pager& pager, const TableDef& def, std::uint32_t p, std::size_t length) {
+  PageRef page = pager.page(p);
+  checkDataPage(*page, p, def.page);
+  std::vector<RowSlot> slots = readRowSlots(*page, p);
+  std::size_t lowest = kPageSize;
+  for (const RowSlot& s : slots) lowest = std::min<std::size_t>(lowest, s.start);
+  const std::size_t tableEnd = kDataRowOffsets + 2 * slots.size();
+  const std::size_t room = lowest - tableEnd;
+  const std::uint16_t recorded = ByteView(*page, p).u16(kDataFreeSpace);
+  if (recorded != room) {
+    throwCorrupt("the data page records " + std::to_string(recorded) + " bytes free, but its row count of " +
+                     std::to_string(slots.size()) + " leaves " + std::to_string(room) + "; nothing was written",
+                 p, kDataFreeSpace);
   }
-  return std::nullopt;
+  return slots.size() < kMaxRowsPerPage && room >= length + 2;
 }
 
 RowLocation placeOnPage(PageData& page, std::uint32_t pageNumber, std::span<const std::uint8_t> row) {
@@ -198,41 +190,110 @@ std::vector<std::uint8_t> encodeRow(const TableDef& def, const Row& row) {
 }
 
 RowLocation insertRow(Database& db, Table& table, const NewRow& values, Journal& journal, double now) {
-  if (!db.writeRefusal().empty()) throwError(ErrorKind::Unsupported, db.writeRefusal());
-  Pager& pager = db.pager();
-  pager.begin();
   TableDef original = table.def;
   try {
-    TableDef& def = table.def;
-    std::optional<std::uint32_t> autonumber;
-    const Row row = completeRow(pager, table, values, now, autonumber);
-    const std::vector<std::uint8_t> bytes = encodeRow(def, row);
-    checkIndexInsert(pager, table, row);
-
-    AppendingPageAllocator allocator(pager);
-    RowLocation where;
-    if (auto existing = pageWithRoom(pager, def, bytes.size())) {
-      where = placeOnPage(pager.stage(*existing), *existing, bytes);
-    } else {
-      const std::uint32_t page = allocator.allocate(def.ownedPages);
-      create::initDataPage(pager.stage(page), def.page);
-      where = placeOnPage(pager.stage(page), page, bytes);
-      setPageInMap(pager, def.freeSpacePages, page, true);
-    }
-
-    putU32(&def.buffer[kTdefRowCount], def.rowCount + 1);
-    if (autonumber) putU32(&def.buffer[kTdefAutonumber], *autonumber);
-    stageIndexInsert(pager, table, row, where, allocator);
-    stageTableDef(pager, def);
-    pager.commit(journal);
-    def.rowCount += 1;
-    if (autonumber) def.lastAutonumber = *autonumber;
+    RowBatch batch(db, table, now);
+    RowLocation where = batch.insert(values);
+    batch.commit(journal);
     return where;
   } catch (...) {
-    pager.rollback();
     table.def = std::move(original);
     throw;
   }
+}
+
+RowBatch::RowBatch(Database& db, Table& table, double now)
+    : db_(db), table_(table), now_(now), allocator_(db.pager()) {
+  if (!db.writeRefusal().empty()) throwError(ErrorKind::Unsupported, db.writeRefusal());
+  Pager& pager = db.pager();
+  pager.begin();
+  try {
+    original_ = table.def;
+    indexes_ = std::make_unique<TableIndexes>(pager, table_);
+    // Pages in both the owned and the free-space map, tried newest first.
+    UsageMap owned = readUsageMap(pager, table.def.ownedPages);
+    UsageMap free = readUsageMap(pager, table.def.freeSpacePages);
+    std::ranges::set_intersection(free.pages, owned.pages, std::back_inserter(withRoom_));
+  } catch (...) {
+    pager.rollback();
+    throw;
+  }
+}
+
+RowBatch::~RowBatch() {
+  if (open_) rollback();
+}
+
+RowLocation RowBatch::place(std::span<const std::uint8_t> bytes) {
+  Pager& pager = db_.pager();
+  TableDef& def = table_.def;
+  // Pages examined that cannot take the row leave the free-space map, as Jet does.
+  while (!withRoom_.empty()) {
+    const std::uint32_t p = withRoom_.back();
+    if (hasRoom(pager, def, p, bytes.size())) return placeOnPage(pager.stage(p), p, bytes);
+    setPageInMap(pager, def.freeSpacePages, p, false);
+    withRoom_.pop_back();
+  }
+  const std::uint32_t page = allocator_.allocate(def.ownedPages);
+  create::initDataPage(pager.stage(page), def.page);
+  RowLocation where = placeOnPage(pager.stage(page), page, bytes);
+  setPageInMap(pager, def.freeSpacePages, page, true);
+  withRoom_.push_back(page);
+  return where;
+}
+
+RowLocation RowBatch::insert(const NewRow& values) {
+  if (broken_ || !open_) throwError(ErrorKind::Unsupported, "An earlier row of this transaction failed; nothing more is written.");
+  Pager& pager = db_.pager();
+  TableDef& def = table_.def;
+  std::optional<std::uint32_t> autonumber;
+  const Row row = completeRow(pager, table_, values, now_, autonumber, !scannedAutonumber_);
+  const std::vector<std::uint8_t> bytes = encodeRow(def, row);
+  indexes_->check(row);
+
+  broken_ = true;  // from here a failure leaves staged changes behind
+  RowLocation where = place(bytes);
+  indexes_->add(row, where, allocator_);
+  def.rowCount += 1;
+  if (autonumber) {
+    def.lastAutonumber = *autonumber;
+    scannedAutonumber_ = true;
+  }
+  for (std::size_t i = 0; i < def.columns.size(); ++i) {
+    // A number given for the autonumber column moves the counter too.
+    const Column& c = def.columns[i];
+    if (c.autonumber() && c.type == kTypeLong && !row[i].null && row[i].integer > static_cast<std::int32_t>(def.lastAutonumber)) {
+      def.lastAutonumber = static_cast<std::uint32_t>(row[i].integer);
+    }
+  }
+  broken_ = false;
+  ++rows_;
+  return where;
+}
+
+void RowBatch::commit(Journal& journal) {
+  if (broken_ || !open_) throwError(ErrorKind::Unsupported, "A failed transaction cannot be committed; it is rolled back.");
+  Pager& pager = db_.pager();
+  TableDef& def = table_.def;
+  try {
+    putU32(&def.buffer[kTdefRowCount], def.rowCount);
+    if (def.lastAutonumber != original_.lastAutonumber) putU32(&def.buffer[kTdefAutonumber], def.lastAutonumber);
+    indexes_->stage();
+    stageTableDef(pager, def);
+    pager.commit(journal);
+    open_ = false;
+  } catch (...) {
+    rollback();
+    throw;
+  }
+}
+
+void RowBatch::rollback() {
+  if (!open_) return;
+  open_ = false;
+  db_.pager().rollback();
+  indexes_.reset();
+  table_.def = original_;
 }
 
 }  // namespace lorvanta::jet

@@ -5,12 +5,16 @@
 // Whatever fails or is refused leaves the file as it was.
 #pragma once
 
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "jet/database.h"
 #include "jet/data_page.h"
+#include "jet/index_insert.h"
+#include "jet/page_allocator.h"
 #include "jet/pager.h"
 
 namespace lorvanta::jet {
@@ -32,8 +36,10 @@ void assignText(const Table& table, NewRow& row, std::u16string_view field, std:
 // default (autonumber, DefaultValue literal, Date()/Now()/Time() at `now`),
 // else Null. Then checks sizes, Required and AllowZeroLength. Throws
 // JetError naming the field; `autonumber` receives the value handed out.
+// `scanForAutonumber` false trusts def.lastAutonumber as the highest number in
+// the table (a transaction that has already scanned once keeps it so).
 Row completeRow(Pager& pager, const Table& table, const NewRow& row, double now,
-                std::optional<std::uint32_t>& autonumber);
+                std::optional<std::uint32_t>& autonumber, bool scanForAutonumber = true);
 
 // The row's bytes as Jet lays them out for this table (all max_cols columns
 // and var slots, text compressed where the column allows it).
@@ -44,5 +50,42 @@ std::vector<std::uint8_t> encodeRow(const TableDef& def, const Row& row);
 // nothing is written and the transaction is rolled back. `now` is an OLE
 // date for Date()/Now()/Time() defaults.
 RowLocation insertRow(Database& db, Table& table, const NewRow& row, Journal& journal, double now);
+
+// Many rows in one transaction, each through the same steps as insertRow;
+// what a row costs stays flat however many came before it (the pages with
+// room, the index trees and the autonumber are kept between rows). Begins
+// the transaction; dropping the batch uncommitted rolls it back.
+class RowBatch {
+ public:
+  RowBatch(Database& db, Table& table, double now);
+  ~RowBatch();
+  RowBatch(const RowBatch&) = delete;
+  RowBatch& operator=(const RowBatch&) = delete;
+
+  // A row refused by its checks throws and leaves the batch as it was; any
+  // other failure leaves it unusable (commit refuses, roll it back).
+  RowLocation insert(const NewRow& row);
+  std::size_t rows() const { return rows_; }
+
+  // Writes the counters and index pages, then commits through `journal`;
+  // table.def then holds what the file holds.
+  void commit(Journal& journal);
+  void rollback();
+
+ private:
+  RowLocation place(std::span<const std::uint8_t> bytes);
+
+  Database& db_;
+  Table& table_;
+  double now_;
+  TableDef original_;
+  std::unique_ptr<TableIndexes> indexes_;
+  AppendingPageAllocator allocator_;
+  std::vector<std::uint32_t> withRoom_;  // owned pages in the free-space map, ascending
+  bool scannedAutonumber_ = false;
+  bool broken_ = false;
+  bool open_ = true;
+  std::size_t rows_ = 0;
+};
 
 }  // namespace lorvanta::jet

@@ -46,6 +46,11 @@ RowLocation UpdateSession::insert(Table& table, const NewRow& row, double now) {
   return insertRow(*database_, table, row, journal, now);
 }
 
+void UpdateSession::commit(RowBatch& batch) {
+  RollbackJournal journal(fileSystem_, path_, database_->pager().file());
+  batch.commit(journal);
+}
+
 void recoverInterruptedCommit(const std::filesystem::path& path) {
   PosixFileSystem fileSystem;
   if (!fileSystem.exists(journalPathFor(path))) return;

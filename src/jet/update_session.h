@@ -30,6 +30,9 @@ class UpdateSession {
   // insertRow through a rollback journal beside the database.
   RowLocation insert(Table& table, const NewRow& row, double now);
 
+  // Commits the batch's rows in one step through the same journal.
+  void commit(RowBatch& batch);
+
  private:
   std::filesystem::path path_;
   PosixFileSystem fileSystem_;
