@@ -3,7 +3,7 @@
 //   jetdb FILE tables                 user tables (--system: all)
 //   jetdb FILE columns TABLE          columns, column rules and indexes
 //   jetdb FILE query "SELECT ..."     matching rows (--scan / --index to force a way)
-//   jetdb FILE verify [TABLE]         the consistency check
+//   jetdb FILE verify [TABLE]         the consistency check (whole file: and page allocation)
 //
 // The password comes from the environment variable JETDB_PASSWORD or from the
 // first line of --password-file FILE, never from the command line (where other
@@ -22,6 +22,7 @@
 #include "jet/row.h"
 #include "jet/value_format.h"
 #include "jet/verify.h"
+#include "jet/verify_allocation.h"
 
 using namespace lorvanta;
 using namespace lorvanta::jet;
@@ -148,6 +149,11 @@ int main(int argc, char** argv) {
       printQuery(*db, rest[2], plan);
     } else if (command == "verify") {
       VerifyReport r = rest.size() == 3 ? verifyTable(*db, fromUtf8(rest[2])) : verifyDatabase(*db);
+      if (rest.size() != 3) {
+        // Pages owned twice or marked free belong to no single table.
+        VerifyReport allocation = verifyAllocation(*db);
+        r.problems.insert(r.problems.end(), allocation.problems.begin(), allocation.problems.end());
+      }
       for (const auto& p : r.problems) std::cout << "problem: " << p << "\n";
       std::cout << (r.ok() ? "ok" : "FAILED") << ", " << r.rows << " rows checked\n";
       printCounters(*db);
