@@ -8,6 +8,7 @@
 #include "jet/create_index_tree.h"
 #include "jet/create_property_blob.h"
 #include "jet/create_row_encoder.h"
+#include "jet/create_table_layout.h"
 #include "jet/create_usage_map.h"
 #include "jet/error.h"
 #include "jet/index_key.h"
@@ -16,12 +17,6 @@
 namespace lorvanta::jet::create {
 
 namespace {
-
-std::string narrow(const std::u16string& s) {
-  std::string out;
-  for (char16_t c : s) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-  return out;
-}
 
 constexpr std::size_t kMapRowsPerPage =
     (format::kPageSize - format::kDataRowOffsets) / (kMapRowSize + 2);
@@ -63,9 +58,9 @@ void allocateDefinition(PageImage& image, TableBuild& t) {
 
 std::string indexName(const TableLayout& t, std::size_t real) {
   for (const auto& l : t.logicalIndexes) {
-    if (l.realIndex == real) return "index " + narrow(l.name) + " of " + narrow(t.name);
+    if (l.realIndex == real) return "index " + asciiName(l.name) + " of " + asciiName(t.name);
   }
-  return "an index of " + narrow(t.name);
+  return "an index of " + asciiName(t.name);
 }
 
 // Encodes every row onto data pages and builds every index tree over them.
@@ -179,12 +174,12 @@ std::vector<std::uint8_t> buildDatabase(const DatabaseSpec& spec) {
   for (const TableSpec& table : spec.tables) {
     for (const auto& other : user) {
       if (sameName(other.layout.name, table.name)) {
-        throwError(ErrorKind::Unsupported, "The table " + narrow(table.name) + " is there twice.");
+        throwError(ErrorKind::Unsupported, "The table " + asciiName(table.name) + " is there twice.");
       }
     }
     for (const auto& s : system) {
       if (sameName(s.layout.name, table.name)) {
-        throwError(ErrorKind::Unsupported, "The name " + narrow(table.name) + " belongs to a system table.");
+        throwError(ErrorKind::Unsupported, "The name " + asciiName(table.name) + " belongs to a system table.");
       }
     }
     user.push_back({});
@@ -192,7 +187,7 @@ std::vector<std::uint8_t> buildDatabase(const DatabaseSpec& spec) {
     t.layout = layoutTable(table.name, table.columns, table.indexes);
     if (mapRowsOf(t.layout) > kMapRowsPerPage) {
       throwError(ErrorKind::Unsupported,
-                 "The table " + narrow(table.name) + " has more indexes and memo columns than one usage-map page holds.");
+                 "The table " + asciiName(table.name) + " has more indexes and memo columns than one usage-map page holds.");
     }
     allocateDefinition(image, t);
     std::uint32_t maps = image.append();

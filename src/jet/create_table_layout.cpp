@@ -10,12 +10,6 @@ namespace lorvanta::jet::create {
 
 namespace {
 
-std::string narrow(const std::u16string& s) {
-  std::string out;
-  for (char16_t c : s) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-  return out;
-}
-
 [[noreturn]] void refuse(const std::string& what) { throwError(ErrorKind::Unsupported, what); }
 
 // Bytes in the fixed area; 0 for Yes/No (its null-mask bit is the value); -1 = variable.
@@ -42,7 +36,7 @@ void checkName(const std::u16string& name, const std::string& what) {
   if (name.empty() || name.size() > 64) refuse(what + " needs a name of 1 to 64 characters.");
   for (char16_t c : name) {
     if (c < 0x20 || c == u'.' || c == u'!' || c == u'`' || c == u'[' || c == u']') {
-      refuse(what + " \"" + narrow(name) + "\" has a character Jet does not allow in names.");
+      refuse(what + " \"" + asciiName(name) + "\" has a character Jet does not allow in names.");
     }
   }
 }
@@ -79,10 +73,16 @@ std::vector<std::size_t> TableLayout::longValueColumns() const {
   return out;
 }
 
+std::string asciiName(const std::u16string& s) {
+  std::string out;
+  for (char16_t c : s) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  return out;
+}
+
 TableLayout layoutTable(const std::u16string& name, const std::vector<ColumnSpec>& columns,
                         const std::vector<IndexSpec>& indexes, bool system) {
   checkName(name, "The table");
-  const std::string table = narrow(name);
+  const std::string table = asciiName(name);
   TableLayout out;
   out.name = name;
   out.system = system;
@@ -92,7 +92,7 @@ TableLayout layoutTable(const std::u16string& name, const std::vector<ColumnSpec
   int autonumbers = 0;
   for (const ColumnSpec& spec : columns) {
     checkName(spec.name, "A column of " + table);
-    const std::string where = "Column " + table + "." + narrow(spec.name);
+    const std::string where = "Column " + table + "." + asciiName(spec.name);
     if (out.column(spec.name)) refuse(where + " is there twice.");
     ColumnLayout c;
     c.spec = spec;
@@ -132,7 +132,7 @@ TableLayout layoutTable(const std::u16string& name, const std::vector<ColumnSpec
   std::vector<std::u16string> seen;
   for (const IndexSpec& spec : indexes) {
     checkName(spec.name, "An index of " + table);
-    const std::string where = "Index " + table + "." + narrow(spec.name);
+    const std::string where = "Index " + table + "." + asciiName(spec.name);
     for (const auto& s : seen) {
       if (sameName(s, spec.name)) refuse(where + " is there twice.");
     }
@@ -143,9 +143,9 @@ TableLayout layoutTable(const std::u16string& name, const std::vector<ColumnSpec
     RealIndexLayout real;
     for (const IndexColumn& ic : spec.columns) {
       const ColumnLayout* c = out.column(ic.column);
-      if (!c) refuse(where + " names the column " + narrow(ic.column) + ", which the table lacks.");
+      if (!c) refuse(where + " names the column " + asciiName(ic.column) + ", which the table lacks.");
       if (!system && !keyEncodable(readerColumn(*c), ic.ascending)) {
-        refuse(where + " cannot be made over column " + narrow(ic.column) +
+        refuse(where + " cannot be made over column " + asciiName(ic.column) +
                (ic.ascending ? " (its type cannot be indexed)." : " (descending on this type)."));
       }
       real.columns.emplace_back(c->number, ic.ascending);

@@ -56,6 +56,9 @@ struct TableLayout {
   std::vector<std::size_t> longValueColumns() const;  // positions in `columns`
 };
 
+// A name as refusals quote it: ASCII, anything else as '?'.
+std::string asciiName(const std::u16string& name);
+
 // Throws JetError(Unsupported) naming the column or index that cannot be made.
 TableLayout layoutTable(const std::u16string& name, const std::vector<ColumnSpec>& columns,
                         const std::vector<IndexSpec>& indexes, bool system = false);
