@@ -18,6 +18,7 @@
 #include "fixtures.h"
 #include "jet/bytes.h"
 #include "jet/create_data_pages.h"
+#include "jet/create_spec.h"
 #include "jet/error.h"
 #include "jet/index_page.h"
 #include "jet/index_page_write.h"
@@ -115,20 +116,8 @@ std::vector<std::uint8_t> encodeRow(const TableDef& t, const Row& row) {
   return out;
 }
 
-Value text(std::u16string s) {
-  Value v;
-  v.type = format::kTypeText;
-  v.null = false;
-  v.text = std::move(s);
-  return v;
-}
-Value number(std::int64_t n) {
-  Value v;
-  v.type = format::kTypeLong;
-  v.null = false;
-  v.integer = n;
-  return v;
-}
+Value text(std::u16string s) { return create::textValue(std::move(s)); }
+Value number(std::int64_t n) { return create::integerValue(n); }
 const Value kNull{};
 
 Row makeRow(const TableDef& t, std::initializer_list<std::pair<std::u16string, Value>> values) {
