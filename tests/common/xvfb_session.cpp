@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <thread>
 
@@ -69,6 +70,23 @@ ShellResult runShell(const std::string& command) {
   return r;
 }
 
+ProgramHome::ProgramHome(const std::string& name) {
+  std::string tmp = (fs::temp_directory_path() / (name + "-XXXXXX")).string();
+  if (mkdtemp(tmp.data()) == nullptr) return;
+  root_ = tmp;
+  fs::create_directories(prefix() / "drive_c" / "Tarvosel" / "QUR5");
+  fs::create_directories(prefix() / "dosdevices");
+  fs::create_directory_symlink("../drive_c", prefix() / "dosdevices" / "c:");
+  std::ofstream(prefix() / "drive_c" / "Tarvosel" / "QUR5" / "dbQUR.mdb") << "probe";
+  fs::create_directories(runtime());
+  fs::permissions(runtime(), fs::perms::owner_all);
+}
+
+ProgramHome::~ProgramHome() {
+  std::error_code ec;
+  if (made()) fs::remove_all(root_, ec);
+}
+
 namespace {
 
 // Starts from the pid so that tests running at once try different numbers.
@@ -98,6 +116,14 @@ XvfbSession::XvfbSession() {
   const fs::path socket = "/tmp/.X11-unix/X" + std::to_string(number);
   for (int i = 0; i < 500 && !fs::exists(socket); ++i) std::this_thread::sleep_for(20ms);
   if (!fs::exists(socket)) error_ = "Xvfb did not start on " + display_;
+}
+
+Child XvfbSession::start(const std::string& program, const ProgramHome& home,
+                         std::vector<std::string> extraEnv) const {
+  extraEnv.insert(extraEnv.begin(), {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb",
+                                     "WINEPREFIX=" + home.prefix().string(),
+                                     "XDG_RUNTIME_DIR=" + home.runtime().string()});
+  return Child({program}, extraEnv);
 }
 
 ShellResult XvfbSession::run(const std::string& command) const {

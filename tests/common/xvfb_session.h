@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,25 @@ struct ShellResult {
 // Runs a shell command built from fixed texts and paths of the test.
 ShellResult runShell(const std::string& command);
 
+// A temporary folder for the program under test, removed with it: a Wine
+// prefix whose C:\Tarvosel\QUR5 holds the file the program probes for, and a
+// private XDG runtime folder.
+class ProgramHome {
+ public:
+  explicit ProgramHome(const std::string& name);  // the folder's name before its random tail
+  ~ProgramHome();
+  ProgramHome(const ProgramHome&) = delete;
+  ProgramHome& operator=(const ProgramHome&) = delete;
+
+  bool made() const { return !root_.empty(); }
+  const std::filesystem::path& root() const { return root_; }
+  std::filesystem::path prefix() const { return root_ / "prefix"; }
+  std::filesystem::path runtime() const { return root_ / "runtime"; }
+
+ private:
+  std::filesystem::path root_;
+};
+
 // Xvfb (1024x768x24, no TCP) on a display no other server uses, stopped with the session.
 class XvfbSession {
  public:
@@ -46,6 +66,10 @@ class XvfbSession {
   const std::string& error() const { return error_; }
   // ":N", for DISPLAY.
   const std::string& display() const { return display_; }
+
+  // The program on this display (xcb) with the home's Wine prefix and runtime
+  // folder; extraEnv as for Child.
+  Child start(const std::string& program, const ProgramHome& home, std::vector<std::string> extraEnv = {}) const;
 
   // A shell command run on this display.
   ShellResult run(const std::string& command) const;

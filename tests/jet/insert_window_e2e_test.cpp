@@ -2,11 +2,9 @@
 // whose C:\Tarvosel\QOR54 holds a copy of a fixture, a click on "Ok",
 // "Selesai" closed with Enter, exit status 0, and the row in the file.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 
 #include "insert_support.h"
@@ -18,6 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using lorvanta::testing::Child;
+using lorvanta::testing::ProgramHome;
 using lorvanta::testing::XvfbSession;
 
 TEST(InsertEndToEnd, OkAddsTheRowSaysSelesaiAndExitsWithZero) {
@@ -25,29 +24,18 @@ TEST(InsertEndToEnd, OkAddsTheRowSaysSelesaiAndExitsWithZero) {
   for (const char* tool : {"Xvfb", "xdotool"}) {
     ASSERT_EQ(runCommand(std::string("command -v ") + tool).status, 0) << tool << " is not installed";
   }
-  std::string tmp = (fs::temp_directory_path() / "lorvanta-insert-e2e-XXXXXX").string();
-  ASSERT_NE(mkdtemp(tmp.data()), nullptr);
-  const fs::path root = tmp;
-  const fs::path prefix = root / "prefix";
-  const fs::path target = prefix / "drive_c" / "Tarvosel" / "QOR54";
-  fs::create_directories(prefix / "drive_c" / "Tarvosel" / "QUR5");
+  ProgramHome home("lorvanta-insert-e2e");
+  ASSERT_TRUE(home.made());
+  const fs::path target = home.prefix() / "drive_c" / "Tarvosel" / "QOR54";
   fs::create_directories(target);
-  fs::create_directories(prefix / "dosdevices");
-  fs::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:");
-  std::ofstream(prefix / "drive_c" / "Tarvosel" / "QUR5" / "dbQUR.mdb") << "probe";
   fs::copy_file(fixturesDir() / "tblTabel-missing.mdb", target / "dbQOR.mdb");
   fs::permissions(target / "dbQOR.mdb", fs::perms::owner_read | fs::perms::owner_write);
-  fs::create_directories(root / "runtime");
-  fs::create_directories(root / "config");
-  fs::permissions(root / "runtime", fs::perms::owner_all);
+  fs::create_directories(home.root() / "config");
 
   XvfbSession xvfb;
   ASSERT_TRUE(xvfb.running()) << xvfb.error();
 
-  Child program({LORVANTA_PROGRAM},
-                {"DISPLAY=" + xvfb.display(), "QT_QPA_PLATFORM=xcb", "WINEPREFIX=" + prefix.string(),
-                 "XDG_RUNTIME_DIR=" + (root / "runtime").string(),
-                 "XDG_CONFIG_HOME=" + (root / "config").string()});
+  Child program = xvfb.start(LORVANTA_PROGRAM, home, {"XDG_CONFIG_HOME=" + (home.root() / "config").string()});
   ASSERT_TRUE(program.started());
 
   const XvfbSession::Found ids = xvfb.findWindow("Insert Kode 455 - Surat Setor Pajak (SSP)");
@@ -64,9 +52,6 @@ TEST(InsertEndToEnd, OkAddsTheRowSaysSelesaiAndExitsWithZero) {
   EXPECT_EQ(rows.size(), 31u);
   EXPECT_EQ(std::count(rows.begin(), rows.end(), R"x("06","455","Surat Setoran Pajak (SSP)","SSP")x"), 1);
   expectFileChecksPass(target / "dbQOR.mdb", u"CopperLeafStorm");
-
-  std::error_code ec;
-  fs::remove_all(root, ec);
 }
 
 }  // namespace

@@ -2,20 +2,17 @@
 // finds the window by its caption, checks it with xwininfo and xprop, and
 // clicks "Cancel".
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <regex>
 #include <string>
 
 #include "xvfb_session.h"
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using lorvanta::testing::Child;
+using lorvanta::testing::ProgramHome;
 using lorvanta::testing::XvfbSession;
 
 namespace {
@@ -32,25 +29,14 @@ TEST(EndToEnd, WindowOpensCentredOffTheTaskBarAndCancelExitsWithZero) {
   for (const char* tool : {"Xvfb", "xdotool", "xwininfo", "xprop"})
     ASSERT_FALSE(lorvanta::testing::runShell(std::string("command -v ") + tool).out.empty()) << tool << " is not installed";
 
-  std::string tmp = (fs::temp_directory_path() / "lorvanta-e2e-XXXXXX").string();
-  ASSERT_NE(mkdtemp(tmp.data()), nullptr);
-  const fs::path root = tmp;
-  const fs::path prefix = root / "prefix";
-  fs::create_directories(prefix / "drive_c" / "Tarvosel" / "QUR5");
-  fs::create_directories(prefix / "dosdevices");
-  fs::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:");
-  std::ofstream(prefix / "drive_c" / "Tarvosel" / "QUR5" / "dbQUR.mdb") << "probe";
-  fs::create_directories(root / "runtime");
-  fs::permissions(root / "runtime", fs::perms::owner_all);
+  ProgramHome home("lorvanta-e2e");
+  ASSERT_TRUE(home.made());
 
   XvfbSession xvfb;
   ASSERT_TRUE(xvfb.running()) << xvfb.error();
 
-  Child program({LORVANTA_PROGRAM},
-                {"DISPLAY=" + xvfb.display(), "QT_QPA_PLATFORM=xcb", "WINEPREFIX=" + prefix.string(),
-                 "XDG_RUNTIME_DIR=" + (root / "runtime").string(),
-                 // Sanitizer builds: leaks of system libraries are not the program's.
-                 "LSAN_OPTIONS=suppressions=" LORVANTA_LSAN_SUPPRESSIONS});
+  // Sanitizer builds: leaks of system libraries are not the program's.
+  Child program = xvfb.start(LORVANTA_PROGRAM, home, {"LSAN_OPTIONS=suppressions=" LORVANTA_LSAN_SUPPRESSIONS});
   ASSERT_TRUE(program.started());
 
   const std::string id = xvfb.findWindow(kCaption).window;
@@ -71,9 +57,6 @@ TEST(EndToEnd, WindowOpensCentredOffTheTaskBarAndCancelExitsWithZero) {
   // The middle of "Cancel" (179, 90, 77 x 25).
   xvfb.run("xdotool mousemove --window " + id + " 217 102 click 1");
   EXPECT_EQ(program.waitFor(10s), std::optional<int>(0));
-
-  std::error_code ec;
-  fs::remove_all(root, ec);
 }
 
 }  // namespace
