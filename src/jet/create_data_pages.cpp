@@ -1,5 +1,6 @@
 #include "jet/create_data_pages.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "jet/bytes.h"
@@ -36,9 +37,12 @@ int placeRow(PageData& page, std::span<const std::uint8_t> row) {
   std::uint16_t n = get16(page, format::kDataRowCount);
   std::uint16_t free = freeSpace(page);
   if (n >= format::kMaxRowsPerPage || row.size() + 2 > free) return -1;
-  std::size_t lowest =
-      n == 0 ? format::kPageSize
-             : (get16(page, format::kDataRowOffsets + 2 * (n - 1u)) & format::kRowOffsetMask);
+  // Rows need not lie in slot order (deleted ones, Access's own layouts).
+  std::size_t lowest = format::kPageSize;
+  for (std::uint16_t i = 0; i < n; ++i) {
+    lowest = std::min<std::size_t>(lowest, get16(page, format::kDataRowOffsets + 2 * i) & format::kRowOffsetMask);
+  }
+  if (lowest < format::kDataRowOffsets + 2 * (n + 1u) + row.size()) return -1;
   std::size_t start = lowest - row.size();
   std::memcpy(&page[start], row.data(), row.size());
   putU16(&page[format::kDataRowOffsets + 2 * n], static_cast<std::uint16_t>(start));

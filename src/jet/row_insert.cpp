@@ -7,80 +7,16 @@
 #include "common/utf16.h"
 #include "jet/bytes.h"
 #include "jet/create_data_pages.h"
-#include "jet/create_page_image.h"
-#include "jet/create_row_encoder.h"
 #include "jet/error.h"
 #include "jet/index_insert.h"
 #include "jet/page_allocator.h"
+#include "jet/row_long_values.h"
 
 namespace lorvanta::jet {
 
 namespace {
 
 using namespace format;
-
-constexpr std::size_t kInlineLongValue = 64;
-
-std::size_t fixedWidth(const Column& c) {
-  switch (c.type) {
-    case kTypeBoolean: return 0;
-    case kTypeByte: return 1;
-    case kTypeInteger: return 2;
-    case kTypeLong: case kTypeSingle: return 4;
-    case kTypeCurrency: case kTypeDouble: case kTypeDateTime: return 8;
-    case kTypeGuid: return 16;
-    case kTypeNumeric: return 17;
-    default: return c.length;
-  }
-}
-
-[[noreturn]] void refuseColumn(const Column& c, const std::string& why) {
-  throwError(ErrorKind::Unsupported, "Field '" + toUtf8(c.name) + "': " + why + "; nothing was written.");
-}
-
-void putFixed(std::uint8_t* at, const Column& c, const Value& v) {
-  switch (c.type) {
-    case kTypeByte: at[0] = static_cast<std::uint8_t>(v.integer); break;
-    case kTypeInteger: putU16(at, static_cast<std::uint16_t>(v.integer)); break;
-    case kTypeLong: putU32(at, static_cast<std::uint32_t>(v.integer)); break;
-    case kTypeCurrency: create::putU64(at, static_cast<std::uint64_t>(v.integer)); break;
-    case kTypeSingle: {
-      const float f = static_cast<float>(v.real);
-      std::uint32_t bits;
-      std::memcpy(&bits, &f, sizeof bits);
-      putU32(at, bits);
-      break;
-    }
-    case kTypeDouble:
-    case kTypeDateTime: create::putF64(at, v.real); break;
-    case kTypeGuid:
-      if (v.bytes.size() != 16) refuseColumn(c, "a Replication ID has 16 bytes");
-      std::memcpy(at, v.bytes.data(), 16);
-      break;
-    default: refuseColumn(c, "this engine does not write values of this type");
-  }
-}
-
-std::vector<std::uint8_t> variableBytes(const Column& c, const Value& v) {
-  switch (c.type) {
-    case kTypeText: return create::storedText(v.text, c.compressedUnicode());
-    case kTypeBinary: return v.bytes;
-    case kTypeMemo:
-    case kTypeOle: {
-      std::vector<std::uint8_t> data =
-          c.type == kTypeMemo ? create::storedText(v.text, c.compressedUnicode()) : v.bytes;
-      if (data.size() > kInlineLongValue) {
-        refuseColumn(c, "a memo or OLE value longer than 64 bytes needs long-value pages, which this "
-                        "engine does not write");
-      }
-      std::vector<std::uint8_t> out(kLongValueDescriptorSize, 0);
-      putU32(out.data(), static_cast<std::uint32_t>(data.size()) | kLongValueInline);
-      out.insert(out.end(), data.begin(), data.end());
-      return out;
-    }
-    default: refuseColumn(c, "this engine does not write values of this type");
-  }
-}
 
 // A data page that can take `length` more bytes: its free space must agree
 // with its rows (a page that disagrees lost or gained a row: nothing is
@@ -103,16 +39,9 @@ bool hasRoom(Pager& pager, const TableDef& def, std::uint32_t p, std::size_t len
 }
 
 RowLocation placeOnPage(PageData& page, std::uint32_t pageNumber, std::span<const std::uint8_t> row) {
-  std::vector<RowSlot> slots = readRowSlots(page, pageNumber);
-  std::size_t lowest = kPageSize;
-  for (const RowSlot& s : slots) lowest = std::min<std::size_t>(lowest, s.start);
-  const std::size_t start = lowest - row.size();
-  const std::size_t n = slots.size();
-  std::memcpy(&page[start], row.data(), row.size());
-  putU16(&page[kDataRowOffsets + 2 * n], static_cast<std::uint16_t>(start));
-  putU16(&page[kDataRowCount], static_cast<std::uint16_t>(n + 1));
-  putU16(&page[kDataFreeSpace], static_cast<std::uint16_t>(start - (kDataRowOffsets + 2 * (n + 1))));
-  return {pageNumber, static_cast<std::uint8_t>(n)};
+  const int slot = create::placeRow(page, row);
+  if (slot < 0) throwCorrupt("a row does not fit where the page said it would", pageNumber, kDataFreeSpace);
+  return {pageNumber, static_cast<std::uint8_t>(slot)};
 }
 
 // The definition buffer back onto its pages (only the pages that changed).
@@ -134,61 +63,6 @@ void stageTableDef(Pager& pager, const TableDef& def) {
 
 }  // namespace
 
-std::vector<std::uint8_t> encodeRow(const TableDef& def, const Row& row) {
-  if (row.size() != def.columns.size()) {
-    throwError(ErrorKind::Unsupported, "A new row has " + std::to_string(row.size()) + " values for " +
-                                           std::to_string(def.columns.size()) + " columns.");
-  }
-  std::size_t fixedArea = 0;
-  for (const Column& c : def.columns) {
-    if (c.fixed() && c.type != kTypeBoolean) fixedArea = std::max(fixedArea, c.fixedOffset + fixedWidth(c));
-  }
-  std::vector<std::uint8_t> out(2 + fixedArea, 0);
-  putU16(out.data(), def.maxColumns);
-  std::vector<std::uint8_t> nullMask((def.maxColumns + 7u) / 8u, 0);
-  auto present = [&](std::uint16_t n) { nullMask[n / 8] |= static_cast<std::uint8_t>(1u << (n % 8)); };
-  std::vector<const Column*> bySlot(def.varColumns, nullptr);
-  std::vector<const Value*> slotValue(def.varColumns, nullptr);
-
-  for (std::size_t i = 0; i < def.columns.size(); ++i) {
-    const Column& c = def.columns[i];
-    const Value& v = row[i];
-    if (c.type == kTypeBoolean) {
-      if (!v.null && v.integer != 0) present(c.number);
-    } else if (c.fixed()) {
-      if (v.null) continue;
-      putFixed(out.data() + 2 + c.fixedOffset, c, v);
-      present(c.number);
-    } else {
-      bySlot[c.varIndex] = &c;
-      slotValue[c.varIndex] = &v;
-    }
-  }
-  std::vector<std::uint16_t> starts(def.varColumns, 0);
-  for (std::uint16_t k = 0; k < def.varColumns; ++k) {
-    starts[k] = static_cast<std::uint16_t>(out.size());
-    if (!bySlot[k] || slotValue[k]->null) continue;  // dropped columns keep an empty span
-    std::vector<std::uint8_t> bytes = variableBytes(*bySlot[k], *slotValue[k]);
-    out.insert(out.end(), bytes.begin(), bytes.end());
-    present(bySlot[k]->number);
-  }
-  if (def.varColumns > 0) {
-    std::vector<std::uint8_t> trailer(2 + 2u * def.varColumns + 2);
-    putU16(trailer.data(), static_cast<std::uint16_t>(out.size()));
-    for (std::uint16_t k = 0; k < def.varColumns; ++k) {
-      putU16(&trailer[2 + 2u * (def.varColumns - 1u - k)], starts[k]);
-    }
-    putU16(&trailer[2 + 2u * def.varColumns], def.varColumns);
-    out.insert(out.end(), trailer.begin(), trailer.end());
-  }
-  out.insert(out.end(), nullMask.begin(), nullMask.end());
-  if (out.size() > create::kMaxRowSize) {
-    throwError(ErrorKind::Unsupported, "The new row is " + std::to_string(out.size()) +
-                                           " bytes, longer than a Jet row can be; nothing was written.");
-  }
-  return out;
-}
-
 RowLocation insertRow(Database& db, Table& table, const NewRow& values, Journal& journal, double now) {
   TableDef original = table.def;
   try {
@@ -202,14 +76,24 @@ RowLocation insertRow(Database& db, Table& table, const NewRow& values, Journal&
   }
 }
 
-RowBatch::RowBatch(Database& db, Table& table, double now)
-    : db_(db), table_(table), now_(now), allocator_(db.pager()) {
+namespace {
+
+Pager& writablePager(Database& db) {
   if (!db.writeRefusal().empty()) throwError(ErrorKind::Unsupported, db.writeRefusal());
-  Pager& pager = db.pager();
+  return db.pager();
+}
+
+}  // namespace
+
+RowBatch::RowBatch(Database& db, Table& table, double now) : RowBatch(writablePager(db), table, now) {}
+
+RowBatch::RowBatch(Pager& pager, Table& table, double now)
+    : pager_(pager), table_(table), now_(now), allocator_(pager) {
   pager.begin();
   try {
     original_ = table.def;
     indexes_ = std::make_unique<TableIndexes>(pager, table_);
+    longValues_ = std::make_unique<LongValueWriter>(pager, table_.def, allocator_);
     // Pages in both the owned and the free-space map, tried newest first.
     UsageMap owned = readUsageMap(pager, table.def.ownedPages);
     UsageMap free = readUsageMap(pager, table.def.freeSpacePages);
@@ -225,7 +109,7 @@ RowBatch::~RowBatch() {
 }
 
 RowLocation RowBatch::place(std::span<const std::uint8_t> bytes) {
-  Pager& pager = db_.pager();
+  Pager& pager = pager_;
   TableDef& def = table_.def;
   // Pages examined that cannot take the row leave the free-space map, as Jet does.
   while (!withRoom_.empty()) {
@@ -244,14 +128,25 @@ RowLocation RowBatch::place(std::span<const std::uint8_t> bytes) {
 
 RowLocation RowBatch::insert(const NewRow& values) {
   if (broken_ || !open_) throwError(ErrorKind::Unsupported, "An earlier row of this transaction failed; nothing more is written.");
-  Pager& pager = db_.pager();
+  Pager& pager = pager_;
   TableDef& def = table_.def;
   std::optional<std::uint32_t> autonumber;
   const Row row = completeRow(pager, table_, values, now_, autonumber, !scannedAutonumber_);
-  const std::vector<std::uint8_t> bytes = encodeRow(def, row);
+  // Sized and checked with stand-in descriptors; the long values are written
+  // only once every check has passed.
+  const bool longValues = needsLongValuePages(def, row);
+  auto standIn = [](const Column&, std::span<const std::uint8_t>) {
+    return std::vector<std::uint8_t>(kLongValueDescriptorSize, 0);
+  };
+  std::vector<std::uint8_t> bytes = longValues ? encodeRow(def, row, standIn) : encodeRow(def, row);
   indexes_->check(row);
 
   broken_ = true;  // from here a failure leaves staged changes behind
+  if (longValues) {
+    bytes = encodeRow(def, row, [&](const Column& c, std::span<const std::uint8_t> data) {
+      return longValues_->store(c, data);
+    });
+  }
   RowLocation where = place(bytes);
   indexes_->add(row, where, allocator_);
   def.rowCount += 1;
@@ -273,7 +168,7 @@ RowLocation RowBatch::insert(const NewRow& values) {
 
 void RowBatch::commit(Journal& journal) {
   if (broken_ || !open_) throwError(ErrorKind::Unsupported, "A failed transaction cannot be committed; it is rolled back.");
-  Pager& pager = db_.pager();
+  Pager& pager = pager_;
   TableDef& def = table_.def;
   try {
     putU32(&def.buffer[kTdefRowCount], def.rowCount);
@@ -291,8 +186,9 @@ void RowBatch::commit(Journal& journal) {
 void RowBatch::rollback() {
   if (!open_) return;
   open_ = false;
-  db_.pager().rollback();
+  pager_.rollback();
   indexes_.reset();
+  longValues_.reset();
   table_.def = original_;
 }
 

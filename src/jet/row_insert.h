@@ -16,6 +16,8 @@
 #include "jet/index_insert.h"
 #include "jet/page_allocator.h"
 #include "jet/pager.h"
+#include "jet/row_encoder.h"
+#include "jet/row_long_values.h"
 
 namespace lorvanta::jet {
 
@@ -41,10 +43,6 @@ void assignText(const Table& table, NewRow& row, std::u16string_view field, std:
 Row completeRow(Pager& pager, const Table& table, const NewRow& row, double now,
                 std::optional<std::uint32_t>& autonumber, bool scanForAutonumber = true);
 
-// The row's bytes as Jet lays them out for this table (all max_cols columns
-// and var slots, text compressed where the column allows it).
-std::vector<std::uint8_t> encodeRow(const TableDef& def, const Row& row);
-
 // Writes the row: refuses when db.writeRefusal() is set, else runs every
 // check, stages all pages and commits them through `journal`. On failure
 // nothing is written and the transaction is rolled back. `now` is an OLE
@@ -58,6 +56,8 @@ RowLocation insertRow(Database& db, Table& table, const NewRow& row, Journal& jo
 class RowBatch {
  public:
   RowBatch(Database& db, Table& table, double now);
+  // On a pager alone: a file still being made, whose catalog is not written yet.
+  RowBatch(Pager& pager, Table& table, double now);
   ~RowBatch();
   RowBatch(const RowBatch&) = delete;
   RowBatch& operator=(const RowBatch&) = delete;
@@ -75,12 +75,13 @@ class RowBatch {
  private:
   RowLocation place(std::span<const std::uint8_t> bytes);
 
-  Database& db_;
+  Pager& pager_;
   Table& table_;
   double now_;
   TableDef original_;
   std::unique_ptr<TableIndexes> indexes_;
   AppendingPageAllocator allocator_;
+  std::unique_ptr<LongValueWriter> longValues_;
   std::vector<std::uint32_t> withRoom_;  // owned pages in the free-space map, ascending
   bool scannedAutonumber_ = false;
   bool broken_ = false;

@@ -1,0 +1,42 @@
+// Memo and OLE values too long for their row, written to the column's LVAL
+// pages in the pager's open transaction: one LVAL row when it fits, else a
+// chain of pieces, each on a page of its own.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <vector>
+
+#include "jet/data_page.h"
+#include "jet/page_allocator.h"
+#include "jet/pager.h"
+#include "jet/table_def.h"
+
+namespace lorvanta::jet {
+
+class LongValueWriter {
+ public:
+  // Pages come from `allocator` into the column's own long-value maps.
+  LongValueWriter(Pager& pager, const TableDef& def, PageAllocator& allocator)
+      : pager_(pager), def_(def), allocator_(allocator) {}
+
+  // Stages the value and returns its 12-byte descriptor. Throws JetError when
+  // the column has no long-value maps or a page is damaged.
+  std::vector<std::uint8_t> store(const Column& column, std::span<const std::uint8_t> data);
+
+ private:
+  struct ColumnPages {
+    const LongValueMaps* maps = nullptr;
+    std::vector<std::uint32_t> withRoom;  // owned pages in the free map, ascending
+  };
+  ColumnPages& pagesOf(const Column& column);
+  RowLocation put(ColumnPages& pages, std::span<const std::uint8_t> row);
+
+  Pager& pager_;
+  const TableDef& def_;
+  PageAllocator& allocator_;
+  std::map<std::uint16_t, ColumnPages> columns_;  // by column number, read when first used
+};
+
+}  // namespace lorvanta::jet
