@@ -11,7 +11,6 @@ namespace lorvanta::jet::create {
 namespace {
 
 constexpr std::uint16_t kEmptyFree = format::kPageSize - format::kDataRowOffsets;  // 4082
-constexpr std::uint16_t kRoomForInsert = 64;
 
 std::uint16_t get16(const PageData& p, std::size_t o) {
   return static_cast<std::uint16_t>(p[o] | (p[o + 1] << 8));
@@ -31,11 +30,9 @@ void initDataPage(PageData& page, std::uint32_t owner, bool longValues) {
   }
 }
 
-std::uint16_t freeSpace(const PageData& page) { return get16(page, format::kDataFreeSpace); }
-
 int placeRow(PageData& page, std::span<const std::uint8_t> row) {
   std::uint16_t n = get16(page, format::kDataRowCount);
-  std::uint16_t free = freeSpace(page);
+  std::uint16_t free = get16(page, format::kDataFreeSpace);
   if (n >= format::kMaxRowsPerPage || row.size() + 2 > free) return -1;
   // Rows need not lie in slot order (deleted ones, Access's own layouts).
   std::size_t lowest = format::kPageSize;
@@ -49,35 +46,6 @@ int placeRow(PageData& page, std::span<const std::uint8_t> row) {
   putU16(&page[format::kDataRowCount], static_cast<std::uint16_t>(n + 1));
   putU16(&page[format::kDataFreeSpace], static_cast<std::uint16_t>(free - row.size() - 2));
   return n;
-}
-
-RowLocation RowPacker::add(std::span<const std::uint8_t> row) {
-  if (row.size() > kMaxRowSize) {
-    throwError(ErrorKind::Unsupported, "A row of " + std::to_string(row.size()) +
-                                           " bytes is longer than a Jet row can be (" +
-                                           std::to_string(kMaxRowSize) + ").");
-  }
-  if (!pages_.empty()) {
-    int slot = placeRow(image_[pages_.back()], row);
-    if (slot >= 0) return {pages_.back(), static_cast<std::uint8_t>(slot)};
-  }
-  std::uint32_t page = image_.append();
-  initDataPage(image_[page], owner_, longValues_);
-  pages_.push_back(page);
-  int slot = placeRow(image_[page], row);
-  return {page, static_cast<std::uint8_t>(slot)};
-}
-
-std::vector<std::uint32_t> RowPacker::pagesWithRoom() const {
-  std::vector<std::uint32_t> out;
-  for (std::uint32_t p : pages_) {
-    const PageData& page = image_[p];
-    if (freeSpace(page) >= kRoomForInsert &&
-        get16(page, format::kDataRowCount) < format::kMaxRowsPerPage) {
-      out.push_back(p);
-    }
-  }
-  return out;
 }
 
 }  // namespace lorvanta::jet::create

@@ -5,13 +5,14 @@
 #include "jet/create_catalog.h"
 #include "jet/create_data_pages.h"
 #include "jet/create_header.h"
-#include "jet/create_index_tree.h"
 #include "jet/create_property_blob.h"
-#include "jet/create_row_encoder.h"
 #include "jet/create_table_layout.h"
 #include "jet/create_usage_map.h"
 #include "jet/error.h"
-#include "jet/index_key.h"
+#include "jet/index_page_write.h"
+#include "jet/page_file.h"
+#include "jet/properties.h"
+#include "jet/row_insert.h"
 #include "jet/table_def.h"
 
 namespace lorvanta::jet::create {
@@ -21,15 +22,12 @@ namespace {
 constexpr std::size_t kMapRowsPerPage =
     (format::kPageSize - format::kDataRowOffsets) / (kMapRowSize + 2);
 
-// A table on its way into the file.
+// A table on its way into the file: laid out, then its empty pages placed.
 struct TableBuild {
   TableLayout layout;
   std::vector<std::uint32_t> tdefPages;
   TablePlacement at;
-  // Filled while rows go in, then turned into map rows.
-  std::vector<std::uint32_t> dataPages, dataPagesWithRoom;
-  std::vector<BuiltIndex> trees;
-  std::vector<std::vector<std::uint32_t>> lvPages, lvPagesWithRoom;
+  std::vector<std::uint32_t> indexRoots;  // per real index
 };
 
 std::uint32_t mapRowsOf(const TableLayout& t) {
@@ -56,74 +54,68 @@ void allocateDefinition(PageImage& image, TableBuild& t) {
   t.at.tdefPage = t.tdefPages.front();
 }
 
-std::string indexName(const TableLayout& t, std::size_t real) {
-  for (const auto& l : t.logicalIndexes) {
-    if (l.realIndex == real) return "index " + asciiName(l.name) + " of " + asciiName(t.name);
+// Each index starts as one empty leaf, its root for good.
+void placeIndexRoots(PageImage& image, TableBuild& t) {
+  for (std::size_t r = 0; r < t.layout.realIndexes.size(); ++r) {
+    IndexPage leaf;
+    leaf.number = image.append();
+    leaf.type = format::kPageIndexLeaf;
+    leaf.owner = t.at.tdefPage;
+    writeIndexPage(image[leaf.number], leaf);
+    t.at.indexes[r].root = leaf.number;
+    t.indexRoots.push_back(leaf.number);
   }
-  return "an index of " + asciiName(t.name);
 }
 
-// Encodes every row onto data pages and builds every index tree over them.
-void loadRows(PageImage& image, TableBuild& t, const RowSource& source) {
-  RowEncoder encoder(t.layout, image);
-  RowPacker packer(image, t.at.tdefPage);
-  std::vector<IndexEntries> entries(t.layout.realIndexes.size());
-  int autonumber = -1;
-  for (std::size_t i = 0; i < t.layout.columns.size(); ++i) {
-    if (t.layout.columns[i].spec.autonumber) autonumber = static_cast<int>(i);
+// A user table's maps refer to bitmap pages from the start, so that its rows
+// may take any number of pages; the small system tables keep inline maps.
+void writeMaps(PageImage& image, TableBuild& t, bool growing) {
+  auto put = [&](MapRef where, std::vector<std::uint32_t> pages) {
+    auto row = usageMapRow(image, pages, growing);
+    PageData& page = image[where.page];
+    if (placeRow(page, row) != where.row) {
+      throwError(ErrorKind::Unsupported, "A usage-map row did not land where its table expects it.");
+    }
+  };
+  put(t.at.ownedMap, {});
+  put(t.at.freeMap, {});
+  for (std::size_t r = 0; r < t.indexRoots.size(); ++r) put(t.at.indexes[r].map, {t.indexRoots[r]});
+  for (const auto& lv : t.at.longValues) {
+    put(lv.owned, {});
+    put(lv.free, {});
   }
-  std::vector<Column> columns;
-  for (const ColumnLayout& c : t.layout.columns) columns.push_back(readerColumn(c));
-  std::int64_t lastNumber = 0;
+}
+
+// The file is nobody's until it is complete (a failure throws it away whole),
+// so its commits need no rollback journal.
+class NewFileJournal final : public Journal {
+ public:
+  void save(std::uint64_t, const std::vector<std::pair<std::uint32_t, PageData>>&) override {}
+  void clear() override {}
+};
+
+// Every row of the source through the engine's insert, in one transaction.
+// A Null stays Null, as the description gives it; only the autonumber is
+// filled in.
+void insertAll(Pager& pager, Table& table, const RowSource& source, double now) {
+  if (!source) return;
+  RowBatch batch(pager, table, now);
   Row row;
-  std::vector<std::uint8_t> key;
-  while (source && source(row)) {
-    if (autonumber >= 0) {
-      Value& v = row.at(static_cast<std::size_t>(autonumber));
-      if (v.null) {
-        v = integerValue(lastNumber + 1);
-        v.type = format::kTypeLong;
-      }
-      lastNumber = std::max(lastNumber, v.integer);
+  std::size_t n = 0;
+  while (source(row)) {
+    ++n;
+    NewRow values = startRow(table);
+    for (std::size_t i = 0; i < row.size() && i < values.assigned.size(); ++i) {
+      if (!row[i].null || !table.def.columns[i].autonumber()) values.assigned[i] = row[i];
     }
-    RowLocation at = packer.add(encoder.encode(row));
-    for (std::size_t r = 0; r < t.layout.realIndexes.size(); ++r) {
-      const RealIndexLayout& index = t.layout.realIndexes[r];
-      key.clear();
-      bool allNull = true, anyNull = false;
-      for (auto [number, ascending] : index.columns) {
-        const Value& v = row[number];
-        const Column& column = columns[number];
-        bool isNull = v.null && column.type != format::kTypeBoolean;
-        allNull = allNull && isNull;
-        anyNull = anyNull || isNull;
-        KeyBytes segment = encodeSegment(column, v, ascending);
-        key.insert(key.end(), segment.begin(), segment.end());
-      }
-      if (anyNull && index.required()) {
-        throwError(ErrorKind::Unsupported, "A row has no value for " + indexName(t.layout, r) +
-                                               ", which requires one.");
-      }
-      if (allNull && index.ignoreNulls()) continue;
-      entries[r].add(key, at, allNull);
+    try {
+      batch.insert(values);
+    } catch (const JetError& e) {
+      throw JetError(e.kind(), "Row " + std::to_string(n) + " of " + asciiName(table.entry.name) + ": " + e.what());
     }
-    ++t.at.rowCount;
   }
-  t.at.lastAutonumber = static_cast<std::uint32_t>(lastNumber);
-  for (std::size_t r = 0; r < entries.size(); ++r) {
-    entries[r].sort(t.layout.realIndexes[r].unique(), indexName(t.layout, r));
-    t.at.indexes[r].entries = static_cast<std::uint32_t>(entries[r].size());
-    t.at.indexes[r].distinctKeys = entries[r].distinctKeys();
-    t.trees.push_back(buildIndexTree(image, t.at.tdefPage, entries[r]));
-    t.at.indexes[r].root = t.trees.back().root;
-    entries[r] = {};
-  }
-  t.dataPages = packer.pages();
-  t.dataPagesWithRoom = packer.pagesWithRoom();
-  for (const LongValueStore& lv : encoder.longValues()) {
-    t.lvPages.push_back(lv.pages().pages());
-    t.lvPagesWithRoom.push_back(lv.pages().pagesWithRoom());
-  }
+  NewFileJournal journal;
+  batch.commit(journal);
 }
 
 RowSource rowsOf(const std::vector<Row>& rows) {
@@ -134,21 +126,12 @@ RowSource rowsOf(const std::vector<Row>& rows) {
   };
 }
 
-void writeMaps(PageImage& image, TableBuild& t) {
-  auto put = [&](MapRef where, const std::vector<std::uint32_t>& pages) {
-    auto row = usageMapRow(image, pages);
-    PageData& page = image[where.page];
-    if (placeRow(page, row) != where.row) {
-      throwError(ErrorKind::Unsupported, "A usage-map row did not land where its table expects it.");
-    }
-  };
-  put(t.at.ownedMap, t.dataPages);
-  put(t.at.freeMap, t.dataPagesWithRoom);
-  for (std::size_t r = 0; r < t.trees.size(); ++r) put(t.at.indexes[r].map, t.trees[r].pages);
-  for (std::size_t k = 0; k < t.lvPages.size(); ++k) {
-    put(t.at.longValues[k].owned, t.lvPages[k]);
-    put(t.at.longValues[k].free, t.lvPagesWithRoom[k]);
-  }
+Table tableAt(Pager& pager, const TableBuild& t, std::span<const std::uint8_t> properties) {
+  Table table;
+  table.entry.name = t.layout.name;
+  table.def = readTableDef(pager, t.at.tdefPage);
+  if (!properties.empty()) table.properties = parsePropertyBlob(properties, t.at.tdefPage);
+  return table;
 }
 
 }  // namespace
@@ -196,29 +179,31 @@ std::vector<std::uint8_t> buildDatabase(const DatabaseSpec& spec) {
     assignMaps(t, maps, first);
   }
 
-  for (std::size_t i = 0; i < user.size(); ++i) loadRows(image, user[i], spec.tables[i].rows);
-
-  std::vector<UserTableEntry> entries;
-  for (const auto& t : user) {
-    entries.push_back({t.layout.name, t.at.tdefPage, columnPropertyBlob(t.layout)});
-  }
-  std::vector<Row> objects = catalogRows(entries, created);
-  std::vector<Row> aces = accessControlRows(entries);
-  std::vector<Row> none;
-  loadRows(image, system[0], rowsOf(objects));
-  loadRows(image, system[1], rowsOf(aces));
-  loadRows(image, system[2], rowsOf(none));
-  loadRows(image, system[3], rowsOf(none));
-
   for (auto* group : {&system, &user}) {
     for (auto& t : *group) {
-      writeMaps(image, t);
+      placeIndexRoots(image, t);
+      writeMaps(image, t, group == &user);
       writeTableDefinition(image, t.tdefPages, tableDefinition(t.layout, t.at));
     }
   }
   writeGlobalMap(image);
   image[0] = newHeaderPage(created, spec.password);
-  return image.bytes();
+
+  // The rows go in as any insert puts them: the catalog first, then each table.
+  Pager pager(std::make_unique<MemoryPageFile>(image.bytes()));
+  std::vector<UserTableEntry> entries;
+  for (const auto& t : user) entries.push_back({t.layout.name, t.at.tdefPage, columnPropertyBlob(t.layout)});
+  const std::vector<Row> objects = catalogRows(entries, created);
+  const std::vector<Row> aces = accessControlRows(entries);
+  Table objectsTable = tableAt(pager, system[0], {});
+  insertAll(pager, objectsTable, rowsOf(objects), created);
+  Table acesTable = tableAt(pager, system[1], {});
+  insertAll(pager, acesTable, rowsOf(aces), created);
+  for (std::size_t i = 0; i < user.size(); ++i) {
+    Table table = tableAt(pager, user[i], entries[i].properties);
+    insertAll(pager, table, spec.tables[i].rows, created);
+  }
+  return dynamic_cast<MemoryPageFile&>(pager.file()).bytes();
 }
 
 }  // namespace lorvanta::jet::create

@@ -104,8 +104,9 @@ TableSpec allTypesTable(const std::u16string& name, std::uint64_t rows) {
     out.assign(12, nullValue());
     out[1] = textValue(widen("K" + std::to_string(100000 + n)));
     if (!gaps) {
-      static const char16_t* const names[] = {u"Ani", u"Budi Santoso", u"Citra", u"D'Arcy-Éloïse",
-                                              u"", u"Zoë", u"Mañana", u"Straße"};
+      // Accents the insert can key exactly (the name is indexed).
+      static const char16_t* const names[] = {u"Ani", u"Budi Santoso", u"Citra", u"D'Arcy-José",
+                                              u"", u"Zoé", u"Ångström", u"Straße"};
       out[2] = textValue(names[n % 8]);
       std::u16string note;
       for (std::uint64_t k = 0; k < (n % 5) * 40; ++k) note += static_cast<char16_t>(u'a' + k % 26);

@@ -46,7 +46,8 @@ std::vector<std::uint8_t> referenceRow(PageImage& image, std::span<const std::ui
 
 }  // namespace
 
-std::vector<std::uint8_t> usageMapRow(PageImage& image, std::span<const std::uint32_t> pages) {
+std::vector<std::uint8_t> usageMapRow(PageImage& image, std::span<const std::uint32_t> pages, bool reference) {
+  if (reference) return referenceRow(image, pages, kBitmapSlots);
   std::vector<std::uint8_t> row(kMapRowSize, 0);
   if (pages.empty()) return row;
   std::uint32_t start = pages.front() & ~7u;

@@ -15,8 +15,10 @@ namespace lorvanta::jet::create {
 inline constexpr std::size_t kMapRowSize = 69;
 
 // The row naming exactly `pages` (ascending): type 0 when they fit one window
-// of 512 pages, else type 1 with its bitmap pages appended to the image.
-std::vector<std::uint8_t> usageMapRow(PageImage& image, std::span<const std::uint32_t> pages);
+// of 512 pages, else (or when `reference`) type 1 with its bitmap pages
+// appended to the image.
+std::vector<std::uint8_t> usageMapRow(PageImage& image, std::span<const std::uint32_t> pages,
+                                      bool reference = false);
 
 // Page 1: row 0 the global map (every page in the file used, the rest of its
 // range free), row 1 an empty map. Call last: it may append bitmap pages.

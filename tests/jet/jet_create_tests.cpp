@@ -204,11 +204,11 @@ TEST_F(CreateTest, RefusesWhatJetWouldRefuseAndWritesNothing) {
     const char* says;
   };
   std::vector<Case> cases;
-  cases.push_back({"duplicate key, case and trailing blanks ignored", {}, "twice"});
+  cases.push_back({"duplicate key, case and trailing blanks ignored", {}, "allows each value once"});
   cases.back().spec.tables.push_back(reference({{u"06", u"abc", u"x", u"y"}, {u"06", u"ABC ", u"x", u"y"}}));
   cases.push_back({"null in the primary key", {}, "requires"});
   cases.back().spec.tables.push_back(reference({{u"<null>", u"1", u"x", u"y"}}));
-  cases.push_back({"text longer than the column", {}, "longer than 2"});
+  cases.push_back({"text longer than the column", {}, "3 characters for 2"});
   cases.back().spec.tables.push_back(reference({{u"066", u"1", u"x", u"y"}}));
   cases.push_back({"zero-length text where not allowed", {}, "zero-length"});
   cases.back().spec.tables.push_back(reference({{u"06", u"1", u"", u"y"}}));
@@ -249,9 +249,8 @@ TEST_F(CreateTest, CreatedDatabaseTakesInsertsAndStillVerifies) {
     return true;
   };
   EXPECT_EQ(create::insertRows(file, u"CopperLeafStorm", u"tblTabel", reference), 6u);
-  // Generated rows 16 and 25 of the all-types shape: plain names, short memos
-  // (the insert writes no long-value pages), nothing left to a default; their
-  // IDs come from the autonumber.
+  // Generated rows 16 and 25 of the all-types shape: plain names, nothing left
+  // to a default; their IDs come from the autonumber.
   create::TableSpec generator = create::allTypesTable(u"Semua", 26);
   std::vector<Row> picked;
   Row row;
