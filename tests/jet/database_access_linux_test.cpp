@@ -15,17 +15,20 @@ using jet::testing::fixturesDir;
 
 const std::u16string kQuery = u"Select * From tblTabel Where KdTab = '06' And KdRec = '455'";
 
-// A folder holding "dbQOR.mdb" as a link to a fixture, as the program finds it.
+// A folder holding "dbQOR.mdb", a copy of a fixture, as the program finds it:
+// opening takes the database's lock, which tests running at once on the shared
+// file would contend for.
 class TargetFolder {
  public:
   explicit TargetFolder(const std::string& fixture) {
     dir_ = std::filesystem::temp_directory_path() /
            ("lorvanta-jet-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
     std::filesystem::create_directories(dir_);
-    std::filesystem::create_symlink(fixturesDir() / fixture, dir_ / "dbQOR.mdb");
+    std::filesystem::copy_file(fixturesDir() / fixture, dir_ / "dbQOR.mdb");
   }
   ~TargetFolder() { std::filesystem::remove_all(dir_); }
   std::u16string path() const { return fromUtf8(dir_.string()); }
+  std::u16string file() const { return fromUtf8((dir_ / "dbQOR.mdb").string()); }
 
  private:
   static inline int counter_ = 0;
@@ -98,7 +101,8 @@ TEST(DatabaseAccessLinux, FixturesGiveTheirOutcomes) {
 
 TEST(DatabaseAccessLinux, ConnectionStringIsReadAsTheProviderReadsIt) {
   LORVANTA_REQUIRE_FIXTURES();
-  std::u16string file = fromUtf8((fixturesDir() / "tblTabel-present.mdb").string());
+  TargetFolder folder("tblTabel-present.mdb");
+  const std::u16string file = folder.file();
   struct Case {
     std::u16string connectionString;
     const char* failedAt;
