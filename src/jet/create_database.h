@@ -1,6 +1,7 @@
 // Makes a new Jet 4 database from scratch (no template): header, global usage
-// map, the system catalog with its indexes, and the user tables with their
-// rows and index trees built in one sorted pass.
+// map, the system catalog and the user tables, made empty, then every row
+// (the catalog's too) put in through the engine's insert, one transaction per
+// table, all in memory until the file is whole.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// A million-row reference table: built in one pass, then checked by the
+// A million-row reference table: built through the insert, then checked by the
 // engine, mdbtools and the format notes' checker. Labelled "long" (outside the
 // default run); how fast it is built belongs to the benchmarks.
 #include <gtest/gtest.h>

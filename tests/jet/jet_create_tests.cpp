@@ -284,6 +284,40 @@ TEST_F(CreateTest, CreatedDatabaseTakesInsertsAndStillVerifies) {
   if (haveFixtures()) expectFormatCheckersPass(file);
 }
 
+TEST_F(CreateTest, RowsGoInByTheBatchAndARefusedRowKeepsTheOnesBeforeIt) {
+  fs::path file = dir_ / "batches.mdb";
+  create::createDatabase(file, specOf({"", u"", {{"tblTabel", u"tblTabel", 30}}}));
+  // Rows 30..39 of a 40-row table, four to a commit; the eighth repeats the first key.
+  std::vector<std::vector<std::u16string>> rows;
+  for (std::uint64_t i = 30; i < 40; ++i) rows.push_back(create::referenceRow(i, 40));
+  rows[7] = create::referenceRow(0, 40);
+  auto source = [&rows, i = std::size_t{0}](Row& out) mutable {
+    if (i == rows.size()) return false;
+    out.clear();
+    for (auto& text : rows[i++]) out.push_back(create::textValue(text));
+    return true;
+  };
+  try {
+    create::insertRows(file, u"", u"tblTabel", source, 4);
+    ADD_FAILURE() << "the repeated key went in";
+  } catch (const JetError& e) {
+    EXPECT_NE(std::string(e.what()).find("allows each value once"), std::string::npos) << e.what();
+  }
+  auto db = Database::open(openPageFile(file, false), u"");
+  VerifyReport report = verifyDatabase(*db);
+  EXPECT_TRUE(report.ok()) << (report.problems.empty() ? "" : report.problems.front());
+  std::vector<std::string> expected = expectedRows(create::referenceTable(u"tblTabel", 30));
+  for (std::size_t i = 0; i < 7; ++i) {
+    std::string line;
+    for (const auto& v : rows[i]) line += (line.empty() ? "" : "\t") + toUtf8(v);
+    expected.push_back(line);
+  }
+  EXPECT_EQ(engineRows(*db, u"tblTabel"), expected);
+  EXPECT_EQ(db->table(u"tblTabel").def.rowCount, 37u);
+  EXPECT_EQ(mdbExportRows(file, "tblTabel", create::referenceTable(u"tblTabel", 0)), expected);
+  if (haveFixtures()) expectFormatCheckersPass(file);
+}
+
 TEST_F(CreateTest, NeverReplacesAnExistingFile) {
   fs::path file = dir_ / "there.mdb";
   std::ofstream(file) << "precious";
