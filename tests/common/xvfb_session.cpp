@@ -122,7 +122,8 @@ Child XvfbSession::start(const std::string& program, const ProgramHome& home,
                          std::vector<std::string> extraEnv) const {
   extraEnv.insert(extraEnv.begin(), {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb",
                                      "WINEPREFIX=" + home.prefix().string(),
-                                     "XDG_RUNTIME_DIR=" + home.runtime().string()});
+                                     "XDG_RUNTIME_DIR=" + home.runtime().string(),
+                                     "LSAN_OPTIONS=suppressions=" LORVANTA_LSAN_SUPPRESSIONS});
   return Child({program}, extraEnv);
 }
 

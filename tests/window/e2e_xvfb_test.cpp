@@ -36,7 +36,7 @@ TEST(EndToEnd, WindowOpensCentredOffTheTaskBarAndCancelExitsWithZero) {
   ASSERT_TRUE(xvfb.running()) << xvfb.error();
 
   // Sanitizer builds: leaks of system libraries are not the program's.
-  Child program = xvfb.start(LORVANTA_PROGRAM, home, {"LSAN_OPTIONS=suppressions=" LORVANTA_LSAN_SUPPRESSIONS});
+  Child program = xvfb.start(LORVANTA_PROGRAM, home);
   ASSERT_TRUE(program.started());
 
   const std::string id = xvfb.findWindow(kCaption).window;
