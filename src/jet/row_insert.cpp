@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
-#include <cstring>
 
-#include "common/utf16.h"
 #include "jet/bytes.h"
 #include "jet/create_data_pages.h"
 #include "jet/error.h"
