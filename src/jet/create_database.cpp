@@ -186,7 +186,8 @@ std::vector<std::uint8_t> buildDatabase(const DatabaseSpec& spec) {
       writeTableDefinition(image, t.tdefPages, tableDefinition(t.layout, t.at));
     }
   }
-  writeGlobalMap(image);
+  // The rows may take any number of pages; the insert only marks pages used.
+  writeGlobalMap(image, true);
   image[0] = newHeaderPage(created, spec.password);
 
   // The rows go in as any insert puts them: the catalog first, then each table.

@@ -59,7 +59,7 @@ std::vector<std::uint8_t> usageMapRow(PageImage& image, std::span<const std::uin
   return referenceRow(image, pages, kBitmapSlots);
 }
 
-void writeGlobalMap(PageImage& image) {
+void writeGlobalMap(PageImage& image, bool reference) {
   constexpr std::size_t kSecondRow = kMapRowSize;
   // Room on page 1 for row 0 beside the empty row 1 and the two slots.
   constexpr std::size_t kMaxFirstRow = format::kPageSize - format::kDataRowOffsets - 4 - kSecondRow;
@@ -67,12 +67,12 @@ void writeGlobalMap(PageImage& image) {
   // Cover the file and some room to grow, in 4-byte steps as Access lengthens it.
   std::size_t bitmapBytes = ((pages + kWindowPages - 1) / kWindowPages) * (kWindowPages / 8);
   std::vector<std::uint8_t> row0;
-  if (5 + bitmapBytes <= kMaxFirstRow) {
+  if (!reference && 5 + bitmapBytes <= kMaxFirstRow) {
     row0.assign(5 + bitmapBytes, 0);
     for (std::uint32_t k = pages; k < bitmapBytes * 8; ++k) setBit(&row0[5], k);
   } else {
     // Bitmap pages appended now are in use too; the slots cover them as well.
-    std::uint32_t slots = (pages + kBitmapSlots + kPerBitmap - 1) / kPerBitmap;
+    std::uint32_t slots = reference ? kBitmapSlots : (pages + kBitmapSlots + kPerBitmap - 1) / kPerBitmap;
     if (slots > kBitmapSlots) {
       throwError(ErrorKind::Unsupported, "The global usage map cannot cover this many pages.");
     }

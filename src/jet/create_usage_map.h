@@ -22,6 +22,8 @@ std::vector<std::uint8_t> usageMapRow(PageImage& image, std::span<const std::uin
 
 // Page 1: row 0 the global map (every page in the file used, the rest of its
 // range free), row 1 an empty map. Call last: it may append bitmap pages.
-void writeGlobalMap(PageImage& image);
+// `reference`: a type 1 map over all its bitmap pages, so that the file can
+// grow to Jet's largest size (an inline row fills page 1 at about 32,000 pages).
+void writeGlobalMap(PageImage& image, bool reference = false);
 
 }  // namespace lorvanta::jet::create
