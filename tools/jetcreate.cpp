@@ -74,21 +74,21 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() < 2 || args[0] != "create") return usage();
   std::string file = args[1];
-  create::DatabaseSpec spec;
+  create::DatabaseSpec design;
   std::vector<TableArgs> tables;
   for (std::size_t i = 2; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (i + 1 >= args.size()) return usage();
     const std::string& v = args[++i];
     if (a == "--password") {
-      spec.password = widen(v);
+      design.password = widen(v);
     } else if (a == "--date") {
       double date;
       if (!parseDate(v, date)) {
         std::cerr << "jetcreate: --date wants YYYY-MM-DD, not " << v << "\n";
         return 2;
       }
-      spec.creationDate = date;
+      design.creationDate = date;
     } else if (a == "--table") {
       tables.push_back({v});
     } else if ((a == "--shape" || a == "--rows") && !tables.empty()) {
@@ -108,9 +108,9 @@ int main(int argc, char** argv) {
   }
   try {
     for (const TableArgs& t : tables) {
-      spec.tables.push_back(create::shapeTable(t.shape, widen(t.name), t.rows));
+      design.tables.push_back(create::shapeTable(t.shape, widen(t.name), t.rows));
     }
-    create::createDatabase(file, spec);
+    create::createDatabase(file, design);
   } catch (const JetError& e) {
     std::cerr << "jetcreate: " << e.what() << "\n";
     return 1;

@@ -42,7 +42,7 @@ TableLayout system(const char16_t* name, const std::vector<ColumnSpec>& columns,
   TableLayout t = layoutTable(name, columns, indexes, true);
   for (std::size_t i = 0; i < flags.size(); ++i) t.realIndexes[i].flags = flags[i];
   for (auto& c : t.columns) {
-    if (c.spec.name == u"Owner" || c.spec.name == u"SID") c.flags |= kSidColumn;
+    if (c.design.name == u"Owner" || c.design.name == u"SID") c.flags |= kSidColumn;
   }
   return t;
 }

@@ -136,9 +136,9 @@ Table tableAt(Pager& pager, const TableBuild& t, std::span<const std::uint8_t> p
 
 }  // namespace
 
-std::vector<std::uint8_t> buildDatabase(const DatabaseSpec& spec) {
-  checkNewPassword(spec.password);
-  double created = spec.creationDate.value_or(oleDateNow());
+std::vector<std::uint8_t> buildDatabase(const DatabaseSpec& design) {
+  checkNewPassword(design.password);
+  double created = design.creationDate.value_or(oleDateNow());
   PageImage image;
   image.append();  // page 1: the global map, written last
 
@@ -154,7 +154,7 @@ std::vector<std::uint8_t> buildDatabase(const DatabaseSpec& spec) {
   for (auto& t : system) assignMaps(t, systemMaps, row);
 
   std::vector<TableBuild> user;
-  for (const TableSpec& table : spec.tables) {
+  for (const TableSpec& table : design.tables) {
     for (const auto& other : user) {
       if (sameName(other.layout.name, table.name)) {
         throwError(ErrorKind::Unsupported, "The table " + asciiName(table.name) + " is there twice.");
@@ -188,7 +188,7 @@ std::vector<std::uint8_t> buildDatabase(const DatabaseSpec& spec) {
   }
   // The rows may take any number of pages; the insert only marks pages used.
   writeGlobalMap(image, true);
-  image[0] = newHeaderPage(created, spec.password);
+  image[0] = newHeaderPage(created, design.password);
 
   // The rows go in as any insert puts them: the catalog first, then each table.
   Pager pager(std::make_unique<MemoryPageFile>(image.bytes()));
@@ -202,7 +202,7 @@ std::vector<std::uint8_t> buildDatabase(const DatabaseSpec& spec) {
   insertAll(pager, acesTable, rowsOf(aces), created);
   for (std::size_t i = 0; i < user.size(); ++i) {
     Table table = tableAt(pager, user[i], entries[i].properties);
-    insertAll(pager, table, spec.tables[i].rows, created);
+    insertAll(pager, table, design.tables[i].rows, created);
   }
   return dynamic_cast<MemoryPageFile&>(pager.file()).bytes();
 }

@@ -8,17 +8,17 @@
 #include <filesystem>
 #include <vector>
 
-#include "jet/create_spec.h"
+#include "jet/create_design.h"
 
 namespace lorvanta::jet::create {
 
 // The whole file as bytes. Throws JetError(Unsupported) naming the table,
 // column or index a description or row breaks (size, Required, zero length,
 // duplicate key...), before anything is written.
-std::vector<std::uint8_t> buildDatabase(const DatabaseSpec& spec);
+std::vector<std::uint8_t> buildDatabase(const DatabaseSpec& design);
 
 // Writes the file, which must not exist yet: built beside it, synced, then
 // linked into place, so that it appears whole or not at all.
-void createDatabase(const std::filesystem::path& path, const DatabaseSpec& spec);
+void createDatabase(const std::filesystem::path& path, const DatabaseSpec& design);
 
 }  // namespace lorvanta::jet::create

@@ -35,8 +35,8 @@ void syncFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-void createDatabase(const std::filesystem::path& path, const DatabaseSpec& spec) {
-  std::vector<std::uint8_t> bytes = buildDatabase(spec);
+void createDatabase(const std::filesystem::path& path, const DatabaseSpec& design) {
+  std::vector<std::uint8_t> bytes = buildDatabase(design);
   std::error_code ec;
   if (std::filesystem::exists(path, ec)) {
     throwError(ErrorKind::Io, "Cannot create " + path.string() + ": the file exists already.");

@@ -78,14 +78,14 @@ std::vector<std::uint8_t> columnPropertyBlob(const TableLayout& layout) {
   groups.push_back({});  // the table itself: no properties of its own
   for (const ColumnLayout& c : layout.columns) {
     PropertyGroup g;
-    g.column = c.spec.name;
-    if (!c.spec.defaultValue.empty()) {
-      g.properties.push_back({u"DefaultValue", format::kTypeMemo, ucs2(c.spec.defaultValue)});
+    g.column = c.design.name;
+    if (!c.design.defaultValue.empty()) {
+      g.properties.push_back({u"DefaultValue", format::kTypeMemo, ucs2(c.design.defaultValue)});
     }
-    g.properties.push_back({u"Required", format::kTypeBoolean, {c.spec.required ? std::uint8_t{1} : std::uint8_t{0}}});
-    if (c.spec.type == format::kTypeText || c.spec.type == format::kTypeMemo) {
+    g.properties.push_back({u"Required", format::kTypeBoolean, {c.design.required ? std::uint8_t{1} : std::uint8_t{0}}});
+    if (c.design.type == format::kTypeText || c.design.type == format::kTypeMemo) {
       g.properties.push_back({u"AllowZeroLength", format::kTypeBoolean,
-                              {c.spec.allowZeroLength ? std::uint8_t{1} : std::uint8_t{0}}});
+                              {c.design.allowZeroLength ? std::uint8_t{1} : std::uint8_t{0}}});
     }
     groups.push_back(std::move(g));
   }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "jet/create_spec.h"
+#include "jet/create_design.h"
 
 namespace lorvanta::jet::create {
 

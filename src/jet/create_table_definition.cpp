@@ -80,7 +80,7 @@ std::vector<std::uint8_t> tableDefinition(const TableLayout& layout, const Table
   }
   for (const ColumnLayout& c : layout.columns) {
     std::uint8_t* d = w.grow(format::kColumnDescriptorSize);
-    d[format::kColType] = c.spec.type;
+    d[format::kColType] = c.design.type;
     putU32(d + 1, format::kTdefMagicValue);
     putU16(d + format::kColNumber, c.number);
     putU16(d + format::kColVarIndex, c.fixed ? 0 : c.varIndex);
@@ -91,7 +91,7 @@ std::vector<std::uint8_t> tableDefinition(const TableLayout& layout, const Table
     putU16(d + format::kColFixedOffset, c.fixed ? c.fixedOffset : 0);
     putU16(d + format::kColLength, c.length);
   }
-  for (const ColumnLayout& c : layout.columns) w.name(c.spec.name);
+  for (const ColumnLayout& c : layout.columns) w.name(c.design.name);
   for (std::size_t i = 0; i < layout.realIndexes.size(); ++i) {
     const RealIndexLayout& r = layout.realIndexes[i];
     std::uint8_t* d = w.grow(format::kRealIndexSize);

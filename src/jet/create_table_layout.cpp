@@ -45,8 +45,8 @@ void checkName(const std::u16string& name, const std::string& what) {
 
 Column readerColumn(const ColumnLayout& c) {
   Column out;
-  out.name = c.spec.name;
-  out.type = c.spec.type;
+  out.name = c.design.name;
+  out.type = c.design.type;
   out.number = c.number;
   out.varIndex = c.varIndex;
   out.fixedOffset = c.fixedOffset;
@@ -60,7 +60,7 @@ Column readerColumn(const ColumnLayout& c) {
 
 const ColumnLayout* TableLayout::column(const std::u16string& name) const {
   for (const auto& c : columns) {
-    if (sameName(c.spec.name, name)) return &c;
+    if (sameName(c.design.name, name)) return &c;
   }
   return nullptr;
 }
@@ -90,17 +90,17 @@ TableLayout layoutTable(const std::u16string& name, const std::vector<ColumnSpec
     refuse("The table " + table + " needs 1 to 255 columns.");
   }
   int autonumbers = 0;
-  for (const ColumnSpec& spec : columns) {
-    checkName(spec.name, "A column of " + table);
-    const std::string where = "Column " + table + "." + asciiName(spec.name);
-    if (out.column(spec.name)) refuse(where + " is there twice.");
+  for (const ColumnSpec& design : columns) {
+    checkName(design.name, "A column of " + table);
+    const std::string where = "Column " + table + "." + asciiName(design.name);
+    if (out.column(design.name)) refuse(where + " is there twice.");
     ColumnLayout c;
-    c.spec = spec;
+    c.design = design;
     c.number = static_cast<std::uint16_t>(out.columns.size());
-    int width = fixedWidth(spec.type);
+    int width = fixedWidth(design.type);
     if (width == -2) refuse(where + " has a type the creator does not make.");
-    if (spec.autonumber) {
-      if (spec.type != format::kTypeLong) refuse(where + ": only a Long column can be an AutoNumber.");
+    if (design.autonumber) {
+      if (design.type != format::kTypeLong) refuse(where + ": only a Long column can be an AutoNumber.");
       if (++autonumbers > 1) refuse("The table " + table + " has more than one AutoNumber column.");
     }
     c.flags = 0x02;
@@ -108,20 +108,20 @@ TableLayout layoutTable(const std::u16string& name, const std::vector<ColumnSpec
     if (width >= 0) {
       c.fixed = true;
       c.flags |= format::kColFlagFixed;
-      if (spec.autonumber) c.flags |= format::kColFlagAutonumber;
+      if (design.autonumber) c.flags |= format::kColFlagAutonumber;
       c.fixedOffset = width == 0 ? 0 : out.fixedSize;
       out.fixedSize = static_cast<std::uint16_t>(out.fixedSize + width);
       c.length = static_cast<std::uint16_t>(width == 0 ? 1 : width);
     } else {
       c.varIndex = out.varColumns++;
-      if (spec.type == format::kTypeText || spec.type == format::kTypeBinary) {
-        bool text = spec.type == format::kTypeText;
+      if (design.type == format::kTypeText || design.type == format::kTypeBinary) {
+        bool text = design.type == format::kTypeText;
         unsigned limit = text || !system ? 255 : 510;  // the catalog's SID columns hold 510
-        if (spec.size < 1 || spec.size > limit) refuse(where + " needs a size of 1 to 255.");
-        c.length = static_cast<std::uint16_t>(text ? spec.size * 2 : spec.size);
+        if (design.size < 1 || design.size > limit) refuse(where + " needs a size of 1 to 255.");
+        c.length = static_cast<std::uint16_t>(text ? design.size * 2 : design.size);
       }
-      if ((spec.type == format::kTypeText || spec.type == format::kTypeMemo) &&
-          spec.unicodeCompression) {
+      if ((design.type == format::kTypeText || design.type == format::kTypeMemo) &&
+          design.unicodeCompression) {
         c.extraFlags = format::kColExtraCompressedUnicode;
       }
     }
@@ -130,18 +130,18 @@ TableLayout layoutTable(const std::u16string& name, const std::vector<ColumnSpec
 
   bool primary = false;
   std::vector<std::u16string> seen;
-  for (const IndexSpec& spec : indexes) {
-    checkName(spec.name, "An index of " + table);
-    const std::string where = "Index " + table + "." + asciiName(spec.name);
+  for (const IndexSpec& design : indexes) {
+    checkName(design.name, "An index of " + table);
+    const std::string where = "Index " + table + "." + asciiName(design.name);
     for (const auto& s : seen) {
-      if (sameName(s, spec.name)) refuse(where + " is there twice.");
+      if (sameName(s, design.name)) refuse(where + " is there twice.");
     }
-    seen.push_back(spec.name);
-    if (spec.columns.empty() || spec.columns.size() > format::kRealIndexColumnSlots) {
+    seen.push_back(design.name);
+    if (design.columns.empty() || design.columns.size() > format::kRealIndexColumnSlots) {
       refuse(where + " needs 1 to 10 columns.");
     }
     RealIndexLayout real;
-    for (const IndexColumn& ic : spec.columns) {
+    for (const IndexColumn& ic : design.columns) {
       const ColumnLayout* c = out.column(ic.column);
       if (!c) refuse(where + " names the column " + asciiName(ic.column) + ", which the table lacks.");
       if (!system && !keyEncodable(readerColumn(*c), ic.ascending)) {
@@ -150,19 +150,19 @@ TableLayout layoutTable(const std::u16string& name, const std::vector<ColumnSpec
       }
       real.columns.emplace_back(c->number, ic.ascending);
     }
-    if (spec.primaryKey) {
+    if (design.primaryKey) {
       if (primary) refuse("The table " + table + " has more than one primary key.");
       primary = true;
       real.flags |= format::kIndexUnique | format::kIndexRequired;
     }
-    if (spec.unique) real.flags |= format::kIndexUnique;
-    if (spec.ignoreNulls) real.flags |= format::kIndexIgnoreNulls;
-    if (spec.required) real.flags |= format::kIndexRequired;
+    if (design.unique) real.flags |= format::kIndexUnique;
+    if (design.ignoreNulls) real.flags |= format::kIndexIgnoreNulls;
+    if (design.required) real.flags |= format::kIndexRequired;
     LogicalIndexLayout logical;
-    logical.name = spec.name;
+    logical.name = design.name;
     logical.number = static_cast<std::uint32_t>(out.logicalIndexes.size());
     logical.realIndex = static_cast<std::uint32_t>(out.realIndexes.size());
-    logical.type = spec.primaryKey ? format::kLogicalIndexPrimaryKey : 0;
+    logical.type = design.primaryKey ? format::kLogicalIndexPrimaryKey : 0;
     out.realIndexes.push_back(real);
     out.logicalIndexes.push_back(logical);
   }

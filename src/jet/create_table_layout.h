@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "jet/create_page_image.h"
-#include "jet/create_spec.h"
+#include "jet/create_design.h"
 #include "jet/table_def.h"
 #include "jet/usage_map.h"
 
 namespace lorvanta::jet::create {
 
 struct ColumnLayout {
-  ColumnSpec spec;
+  ColumnSpec design;
   std::uint16_t number = 0;
   bool fixed = false;
   std::uint16_t fixedOffset = 0;  // fixed columns
@@ -22,7 +22,7 @@ struct ColumnLayout {
   std::uint16_t length = 0;       // descriptor +23
   std::uint8_t flags = 0;         // descriptor +15
   std::uint8_t extraFlags = 0;    // descriptor +16
-  bool longValue() const { return spec.type == format::kTypeMemo || spec.type == format::kTypeOle; }
+  bool longValue() const { return design.type == format::kTypeMemo || design.type == format::kTypeOle; }
 };
 
 // The column as the read side describes it (the key encoder works on that).

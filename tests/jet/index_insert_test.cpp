@@ -18,7 +18,7 @@
 #include "fixtures.h"
 #include "jet/bytes.h"
 #include "jet/create_data_pages.h"
-#include "jet/create_spec.h"
+#include "jet/create_design.h"
 #include "jet/error.h"
 #include "jet/index_page.h"
 #include "jet/index_page_write.h"

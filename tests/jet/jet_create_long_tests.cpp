@@ -24,10 +24,10 @@ TEST(CreateLongTest, MillionRowTableVerifiesEverywhere) {
   constexpr std::uint64_t kRows = 1000000;
   fs::path file = fs::temp_directory_path() / ("lorvanta_million_" + std::to_string(::getpid()) + ".mdb");
   fs::remove(file);
-  create::DatabaseSpec spec;
-  spec.password = u"CopperLeafStorm";
-  spec.tables.push_back(create::referenceTable(u"tblTabel", kRows));
-  create::createDatabase(file, spec);
+  create::DatabaseSpec design;
+  design.password = u"CopperLeafStorm";
+  design.tables.push_back(create::referenceTable(u"tblTabel", kRows));
+  create::createDatabase(file, design);
 
   auto db = Database::open(openPageFile(file, false), u"CopperLeafStorm");
   VerifyReport report = verifyDatabase(*db);

@@ -51,11 +51,11 @@ struct ShapeCase {
 };
 
 DatabaseSpec specOf(const ShapeCase& c) {
-  DatabaseSpec spec;
-  spec.password = c.password;
-  spec.creationDate = 46374.5;  // 2026-12-18 12:00
-  for (const TableCase& t : c.tables) spec.tables.push_back(create::shapeTable(t.shape, t.name, t.rows));
-  return spec;
+  DatabaseSpec design;
+  design.password = c.password;
+  design.creationDate = 46374.5;  // 2026-12-18 12:00
+  for (const TableCase& t : c.tables) design.tables.push_back(create::shapeTable(t.shape, t.name, t.rows));
+  return design;
 }
 
 std::vector<std::string> engineRows(Database& db, const std::u16string& name) {
@@ -200,31 +200,31 @@ TEST_F(CreateTest, RefusesWhatJetWouldRefuseAndWritesNothing) {
   };
   struct Case {
     const char* title;
-    DatabaseSpec spec;
+    DatabaseSpec design;
     const char* says;
   };
   std::vector<Case> cases;
   cases.push_back({"duplicate key, case and trailing blanks ignored", {}, "allows each value once"});
-  cases.back().spec.tables.push_back(reference({{u"06", u"abc", u"x", u"y"}, {u"06", u"ABC ", u"x", u"y"}}));
+  cases.back().design.tables.push_back(reference({{u"06", u"abc", u"x", u"y"}, {u"06", u"ABC ", u"x", u"y"}}));
   cases.push_back({"null in the primary key", {}, "requires"});
-  cases.back().spec.tables.push_back(reference({{u"<null>", u"1", u"x", u"y"}}));
+  cases.back().design.tables.push_back(reference({{u"<null>", u"1", u"x", u"y"}}));
   cases.push_back({"text longer than the column", {}, "3 characters for 2"});
-  cases.back().spec.tables.push_back(reference({{u"066", u"1", u"x", u"y"}}));
+  cases.back().design.tables.push_back(reference({{u"066", u"1", u"x", u"y"}}));
   cases.push_back({"zero-length text where not allowed", {}, "zero-length"});
-  cases.back().spec.tables.push_back(reference({{u"06", u"1", u"", u"y"}}));
+  cases.back().design.tables.push_back(reference({{u"06", u"1", u"", u"y"}}));
   cases.push_back({"password longer than 20 characters", {}, "20 characters"});
-  cases.back().spec.password = u"abcdefghijklmnopqrstu";
+  cases.back().design.password = u"abcdefghijklmnopqrstu";
   cases.push_back({"index over a missing column", {}, "lacks"});
-  cases.back().spec.tables.push_back(create::referenceTable(u"tblTabel", 1));
-  cases.back().spec.tables.back().indexes.push_back({u"Nope", {{u"Nothing", true}}});
+  cases.back().design.tables.push_back(create::referenceTable(u"tblTabel", 1));
+  cases.back().design.tables.back().indexes.push_back({u"Nope", {{u"Nothing", true}}});
   cases.push_back({"table twice", {}, "twice"});
-  cases.back().spec.tables.push_back(create::referenceTable(u"tblTabel", 1));
-  cases.back().spec.tables.push_back(create::referenceTable(u"TBLTABEL", 1));
+  cases.back().design.tables.push_back(create::referenceTable(u"tblTabel", 1));
+  cases.back().design.tables.push_back(create::referenceTable(u"TBLTABEL", 1));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     fs::path file = dir_ / "refused.mdb";
     try {
-      create::createDatabase(file, c.spec);
+      create::createDatabase(file, c.design);
       ADD_FAILURE() << "created";
     } catch (const JetError& e) {
       EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();

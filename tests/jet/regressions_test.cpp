@@ -45,11 +45,11 @@ TEST(Regressions, EveryFuzzerFindingIsAnsweredOrRefused) {
 // built with a copy from a null pointer (undefined behaviour the sanitizer
 // build reports). The empty database must also take the row.
 TEST(Regressions, EmptyTableIsCreatedAndTakesTheRow) {
-  create::DatabaseSpec spec;
-  spec.password = u"CopperLeafStorm";
-  spec.creationDate = 45000.5;
-  spec.tables.push_back(create::shapeTable("tblTabel", u"tblTabel", 0));
-  std::vector<std::uint8_t> bytes = create::buildDatabase(spec);
+  create::DatabaseSpec design;
+  design.password = u"CopperLeafStorm";
+  design.creationDate = 45000.5;
+  design.tables.push_back(create::shapeTable("tblTabel", u"tblTabel", 0));
+  std::vector<std::uint8_t> bytes = create::buildDatabase(design);
   auto db = Database::open(std::make_unique<MemoryPageFile>(bytes), u"CopperLeafStorm");
   EXPECT_TRUE(verifyDatabase(*db).ok());
   EXPECT_NO_THROW(hostile::insertAndVerify(bytes));

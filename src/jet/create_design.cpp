@@ -1,4 +1,4 @@
-#include "jet/create_spec.h"
+#include "jet/create_design.h"
 
 namespace lorvanta::jet::create {
 
