@@ -12,19 +12,6 @@ using namespace format;
 
 namespace {
 
-std::size_t fixedSize(const Column& c) {
-  switch (c.type) {
-    case kTypeBoolean: return 0;
-    case kTypeByte: return 1;
-    case kTypeInteger: return 2;
-    case kTypeLong: case kTypeSingle: return 4;
-    case kTypeCurrency: case kTypeDouble: case kTypeDateTime: return 8;
-    case kTypeGuid: return 16;
-    case kTypeNumeric: return 17;
-    default: return c.length;
-  }
-}
-
 // The row's layout, found from its end.
 struct RowLayout {
   std::uint16_t columnCount = 0;
@@ -105,7 +92,7 @@ Value decodeColumn(Pager& pager, const TableDef& t, const RowBytes& r, const Col
   if (!present(l, c.number)) return v;
   ByteView field = row;
   if (c.fixed()) {
-    field = row.sub(2u + c.fixedOffset, fixedSize(c), "fixed column");
+    field = row.sub(2u + c.fixedOffset, c.fixedWidth(), "fixed column");
   } else {
     if (c.varIndex >= l.varCount) return v;
     std::size_t at = l.varTable - 2u * c.varIndex;

@@ -16,19 +16,6 @@ using namespace format;
 // Access stores longer memos uncompressed.
 constexpr std::size_t kMaxMemoCompressed = 1024;
 
-std::size_t fixedWidth(const Column& c) {
-  switch (c.type) {
-    case kTypeBoolean: return 0;
-    case kTypeByte: return 1;
-    case kTypeInteger: return 2;
-    case kTypeLong: case kTypeSingle: return 4;
-    case kTypeCurrency: case kTypeDouble: case kTypeDateTime: return 8;
-    case kTypeGuid: return 16;
-    case kTypeNumeric: return 17;
-    default: return c.length;
-  }
-}
-
 [[noreturn]] void refuseColumn(const Column& c, const std::string& why) {
   throwError(ErrorKind::Unsupported, "Field '" + toUtf8(c.name) + "': " + why + "; nothing was written.");
 }
@@ -131,7 +118,7 @@ std::vector<std::uint8_t> encodeRow(const TableDef& def, const Row& row, const L
   }
   std::size_t fixedArea = 0;
   for (const Column& c : def.columns) {
-    if (c.fixed() && c.type != kTypeBoolean) fixedArea = std::max(fixedArea, c.fixedOffset + fixedWidth(c));
+    if (c.fixed() && c.type != kTypeBoolean) fixedArea = std::max(fixedArea, c.fixedOffset + c.fixedWidth());
   }
   std::vector<std::uint8_t> out(2 + fixedArea, 0);
   putU16(out.data(), def.maxColumns);

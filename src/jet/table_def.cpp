@@ -11,6 +11,18 @@ namespace lorvanta::jet {
 using namespace format;
 
 bool Column::fixed() const { return flags & kColFlagFixed; }
+std::size_t Column::fixedWidth() const {
+  switch (type) {
+    case kTypeBoolean: return 0;
+    case kTypeByte: return 1;
+    case kTypeInteger: return 2;
+    case kTypeLong: case kTypeSingle: return 4;
+    case kTypeCurrency: case kTypeDouble: case kTypeDateTime: return 8;
+    case kTypeGuid: return 16;
+    case kTypeNumeric: return 17;
+    default: return length;
+  }
+}
 bool Column::autonumber() const { return flags & (kColFlagAutonumber | kColFlagGuidAutonumber); }
 bool Column::compressedUnicode() const { return extraFlags & kColExtraCompressedUnicode; }
 bool Column::isLongValue() const { return type == kTypeMemo || type == kTypeOle; }

@@ -26,6 +26,7 @@ struct Column {
   std::size_t descriptorOffset = 0;
 
   bool fixed() const;
+  std::size_t fixedWidth() const;  // bytes in the row's fixed area (0 for Yes/No)
   bool autonumber() const;
   bool compressedUnicode() const;
   bool isLongValue() const;  // memo or OLE
