@@ -1,16 +1,14 @@
-// lorvanta-startup-probe: the program's start as src/app/main_linux.cpp does
-// it, line for line, plus a watch on the window: after its first paint it
-// writes "shown <txtDrive>" on stdout and ends. The parent times exec to that line.
+// lorvanta-startup-probe: the program's own start plus a watch on the window:
+// after its first paint it writes "shown <txtDrive>" on stdout and ends. The
+// parent times exec to that line.
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
+#include "app/program_linux.h"
 #include "common/utf16.h"
-#include "registration/database_access.h"
-#include "window/frm_selvandor.h"
-#include "window/handler_guard_qt.h"
-#include "window/look_qt.h"
 #include "window/main_window_qt.h"
 
 namespace {
@@ -40,19 +38,9 @@ class FirstPaint final : public QObject {
 }  // namespace
 
 int main() {
-  int argc = 1;
-  char name[] = "lorvanta";
-  char* argv[] = {name, nullptr};
-  QApplication application(argc, argv);
-  lorvanta::applyProgramLook(application);
-
-  const auto database = lorvanta::makePlatformDatabaseAccess();
-  lorvanta::MainWindowQt window;
-  lorvanta::FrmSelvandor form(window, *database);
-  lorvanta::bindHandlers(window, form);
-  if (!window.load()) return lorvanta::kExitStatusOnHandlerError;
-  FirstPaint firstPaint(window);
-  window.widget().installEventFilter(&firstPaint);
-  window.show();
-  return QApplication::exec();
+  std::unique_ptr<FirstPaint> firstPaint;
+  return lorvanta::runProgram([&](lorvanta::MainWindowQt& window) {
+    firstPaint = std::make_unique<FirstPaint>(window);
+    window.widget().installEventFilter(firstPaint.get());
+  });
 }

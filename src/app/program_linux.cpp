@@ -1,0 +1,31 @@
+#include "app/program_linux.h"
+
+#include <QApplication>
+
+#include "registration/database_access.h"
+#include "window/frm_selvandor.h"
+#include "window/handler_guard_qt.h"
+#include "window/look_qt.h"
+#include "window/main_window_qt.h"
+
+namespace lorvanta {
+
+int runProgram(const std::function<void(MainWindowQt&)>& beforeShow) {
+  // Command-line arguments are not the program's: Qt sees only the name.
+  int argc = 1;
+  char name[] = "lorvanta";
+  char* argv[] = {name, nullptr};
+  QApplication application(argc, argv);
+  applyProgramLook(application);
+
+  const auto database = makePlatformDatabaseAccess();
+  MainWindowQt window;
+  FrmSelvandor form(window, *database);
+  bindHandlers(window, form);
+  if (!window.load()) return kExitStatusOnHandlerError;
+  if (beforeShow) beforeShow(window);
+  window.show();
+  return QApplication::exec();
+}
+
+}  // namespace lorvanta
