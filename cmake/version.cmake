@@ -18,3 +18,16 @@ if(NOT _patch EQUAL 0)
   string(APPEND LORVANTA_VERSION_TEXT ".${_patch}")
 endif()
 unset(_patch)
+
+# The release's day (00:00 UTC, as seconds since 1970): the AppStream release,
+# the manual page and the Debian changelog.
+set(LORVANTA_RELEASE_EPOCH 1797552000)
+set(_saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
+set(ENV{SOURCE_DATE_EPOCH} ${LORVANTA_RELEASE_EPOCH})
+string(TIMESTAMP LORVANTA_RELEASE_DATE "%Y-%m-%d" UTC)
+string(TIMESTAMP LORVANTA_RELEASE_DATE_RFC2822 "%a, %d %b %Y %H:%M:%S +0000" UTC)
+set(ENV{SOURCE_DATE_EPOCH} "${_saved_epoch}")
+unset(_saved_epoch)
+
+# Who answers for the packages (the Debian Maintainer field and changelog).
+set(LORVANTA_MAINTAINER "Lorvanta maintainers <maintainers@lorvanta.org>")
