@@ -252,7 +252,8 @@ Value convertText(const Column& c, std::u16string_view text) {
     case kTypeDouble: {
       auto d = parseNumber(*s);
       if (!d || (c.type == kTypeSingle && std::fabs(*d) > 3.402823466e38)) cannot(c, text);
-      v.real = c.type == kTypeSingle ? static_cast<double>(static_cast<float>(*d)) : *d;
+      // -0 is stored as 0, as Jet stores it.
+      v.real = (c.type == kTypeSingle ? static_cast<double>(static_cast<float>(*d)) : *d) + 0.0;
       return v;
     }
     case kTypeDateTime: {
