@@ -199,7 +199,7 @@ TableSpec designsTable(const std::u16string& name, std::uint64_t rows) {
                {u"RasioAktif", {{u"Rasio", true}, {u"Aktif", false}}},
                {u"UrutJumlah", {{u"Urut", false}, {u"Jumlah", false}}},
                {u"Uraian", {{u"Uraian", false}}},
-               {u"Status", {{u"Status", true}, {u"Catatan", false}}}};
+               {u"StatusJumlah", {{u"Status", true}, {u"Jumlah", false}}}};
   RowSource reference = t.rows;
   t.rows = [reference, i = std::uint64_t{0}](Row& out) mutable {
     if (!reference(out)) return false;

@@ -177,7 +177,7 @@ class Parser {
   }
 
   Node comparison() {
-    const bool implicit = mode_ == Expression::Mode::ColumnRule && atComparison();
+    const bool implicit = rule() && atComparison();
     Node left = implicit ? make(ExprNode::Type::Self, u"", {}) : concat();
     for (const char16_t* op : {u"<>", u"<=", u">=", u"=", u"<", u">"}) {
       if (takeSymbol(op)) return make(ExprNode::Type::Binary, op, nodes(std::move(left), concat()));
@@ -203,8 +203,8 @@ class Parser {
       if (!takeWord("null")) fail("Is must be followed by [Not] Null");
       return make(ExprNode::Type::IsNull, u"", nodes(std::move(left)), isNot);
     }
-    // A bare value in a column rule is the field's only allowed value.
-    if (mode_ == Expression::Mode::ColumnRule && !left->predicate()) {
+    // A bare value at the top of a column rule is the field's only allowed value.
+    if (rule() && nesting_ == 0 && !left->predicate()) {
       return make(ExprNode::Type::Binary, u"=", nodes(make(ExprNode::Type::Self, u"", {}), std::move(left)));
     }
     return left;
@@ -291,7 +291,9 @@ class Parser {
         return make(ExprNode::Type::Field, t.text, {});
       case Token::Kind::Symbol:
         if (takeSymbol(u"(")) {
+          ++nesting_;
           Node n = orExpr();
+          --nesting_;
           expectSymbol(u")");
           return n;
         }
@@ -312,20 +314,27 @@ class Parser {
       if (word == w) fail("'" + toUtf8(t.text) + "' was not expected");
     }
     if (takeSymbol(u"(")) {
+      // Arguments are plain values, whatever the rule leaves out.
       std::vector<Node> args;
+      ++arguments_;
       if (!takeSymbol(u")")) {
         do args.push_back(orExpr());
         while (takeSymbol(u","));
         expectSymbol(u")");
       }
+      --arguments_;
       return make(ExprNode::Type::Call, t.text, std::move(args));
     }
     return make(ExprNode::Type::Field, t.text, {});
   }
 
+  bool rule() const { return mode_ == Expression::Mode::ColumnRule && arguments_ == 0; }
+
   std::vector<Token> tokens_;
   std::size_t pos_ = 0;
   Expression::Mode mode_;
+  int nesting_ = 0;    // parentheses around the current operand
+  int arguments_ = 0;  // function calls around it
 };
 
 }  // namespace
