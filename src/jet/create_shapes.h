@@ -27,6 +27,10 @@ TableSpec allTypesTable(const std::u16string& name, std::uint64_t rows);
 // indexes over every one of those types.
 TableSpec designsTable(const std::u16string& name, std::uint64_t rows);
 
+// Nomor Long and three TEXT(255) columns of uncompressed text, no index: two
+// rows fill a page. For growing test files.
+TableSpec fillerTable(const std::u16string& name, std::uint64_t rows);
+
 // The generated row `i` (0-based) of referenceTable, as four texts.
 std::vector<std::u16string> referenceRow(std::uint64_t i, std::uint64_t rows);
 
