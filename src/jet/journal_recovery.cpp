@@ -92,9 +92,8 @@ std::filesystem::path unusedName(FileSystem& fs, const std::filesystem::path& jo
 
 // Keeps the journal, under a name the next open does not look for, and
 // refuses the open: the file is left exactly as it is.
-[[noreturn]] void setAside(FileSystem& fs, const std::filesystem::path& journalPath, const std::string& change) {
-  const std::string what = "The database was changed after an update of it was interrupted (" + change +
-                           "), so the interrupted update was not undone and the file was left as it is. ";
+[[noreturn]] void setAside(FileSystem& fs, const std::filesystem::path& journalPath, const std::string& why) {
+  const std::string what = why + ", so the interrupted update was not undone and the file was left as it is. ";
   std::filesystem::path saved;
   try {
     saved = unusedName(fs, journalPath);
@@ -140,16 +139,21 @@ RecoveryOutcome recoverJournal(FileSystem& fs, const std::filesystem::path& data
     contents = journal::decode(bytes);
     if (contents) {
       change = changeSince(database, *contents);
-    } else if (journal::olderFormat(bytes)) {
-      change = "its journal, from an earlier version of this program, cannot tell what the update wrote";
-    } else {
+    } else if (!journal::olderFormat(bytes)) {
       removeDurably(fs, journalPath);
       return RecoveryOutcome::Discarded;
     }
   } catch (const JetError& error) {
     cannot(error);
   }
-  if (!change.empty()) setAside(fs, journalPath, change);
+  if (!contents) {
+    setAside(fs, journalPath,
+             "An update of the database was interrupted, and its journal, from an earlier version of this "
+             "program, cannot show whether the file was changed since");
+  }
+  if (!change.empty()) {
+    setAside(fs, journalPath, "The database was changed after an update of it was interrupted (" + change + ")");
+  }
   try {
     std::vector<std::pair<std::uint32_t, PageData>> originals;
     for (const journal::RewrittenPage& r : contents->rewritten) originals.emplace_back(r.page, r.original);
