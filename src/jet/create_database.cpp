@@ -67,8 +67,8 @@ void placeIndexRoots(PageImage& image, TableBuild& t) {
   }
 }
 
-// A user table's maps refer to bitmap pages from the start, so that its rows
-// may take any number of pages; the small system tables keep inline maps.
+// A user table's maps refer to bitmap pages from the start unless the file
+// is made as Access makes it; the small system tables keep inline maps.
 void writeMaps(PageImage& image, TableBuild& t, bool growing) {
   auto put = [&](MapRef where, std::vector<std::uint32_t> pages) {
     auto row = usageMapRow(image, pages, growing);
@@ -182,12 +182,11 @@ std::vector<std::uint8_t> buildDatabase(const DatabaseSpec& design) {
   for (auto* group : {&system, &user}) {
     for (auto& t : *group) {
       placeIndexRoots(image, t);
-      writeMaps(image, t, group == &user);
+      writeMaps(image, t, group == &user && !design.accessMaps);
       writeTableDefinition(image, t.tdefPages, tableDefinition(t.layout, t.at));
     }
   }
-  // The rows may take any number of pages; the insert only marks pages used.
-  writeGlobalMap(image, true);
+  writeGlobalMap(image, !design.accessMaps);
   image[0] = newHeaderPage(created, design.password);
 
   // The rows go in as any insert puts them: the catalog first, then each table.

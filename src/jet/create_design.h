@@ -55,6 +55,10 @@ struct DatabaseSpec {
   std::u16string password;             // empty = none; at most 20 characters
   std::optional<double> creationDate;  // OLE date (days since 1899-12-30); default now
   std::vector<TableSpec> tables;
+  // Access's layout: every map inline (type 0), the global map on page 1 too,
+  // turned into reference maps by the insert once the file outgrows them.
+  // Otherwise user tables and the global map refer to bitmap pages from the start.
+  bool accessMaps = false;
 };
 
 // Value helpers for row sources.

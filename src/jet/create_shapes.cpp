@@ -125,12 +125,28 @@ TableSpec allTypesTable(const std::u16string& name, std::uint64_t rows) {
   return t;
 }
 
-std::vector<std::string> shapeNames() { return {"tblTabel", "all-types"}; }
+TableSpec fillerTable(const std::u16string& name, std::uint64_t rows) {
+  TableSpec t;
+  t.name = name;
+  t.columns = {of(u"Nomor", format::kTypeLong), text(u"Isi1", 255), text(u"Isi2", 255), text(u"Isi3", 255)};
+  t.rows = [rows, i = std::uint64_t{0}](Row& out) mutable {
+    if (i == rows) return false;
+    const std::uint64_t n = i++;
+    out = {typed(integerValue(static_cast<std::int64_t>(n)), format::kTypeLong)};
+    // Cyrillic is not compressed: three full columns make two rows a page.
+    for (int c = 0; c < 3; ++c) out.push_back(textValue(std::u16string(255, static_cast<char16_t>(u'\u0430' + (n + c) % 32))));
+    return true;
+  };
+  return t;
+}
+
+std::vector<std::string> shapeNames() { return {"tblTabel", "all-types", "filler"}; }
 
 TableSpec shapeTable(const std::string& shape, const std::u16string& name, std::uint64_t rows) {
   if (shape == "tblTabel") return referenceTable(name, rows);
   if (shape == "all-types") return allTypesTable(name, rows);
-  throwError(ErrorKind::Unsupported, "Unknown table shape \"" + shape + "\" (tblTabel or all-types).");
+  if (shape == "filler") return fillerTable(name, rows);
+  throwError(ErrorKind::Unsupported, "Unknown table shape \"" + shape + "\" (tblTabel, all-types or filler).");
 }
 
 }  // namespace lorvanta::jet::create

@@ -20,6 +20,10 @@ TableSpec referenceTable(const std::u16string& name, std::uint64_t rows);
 // set on some, a unique index and a two-column plain index.
 TableSpec allTypesTable(const std::u16string& name, std::uint64_t rows);
 
+// Nomor Long and three TEXT(255) columns of uncompressed text, no index: two
+// rows fill a page. For growing test files.
+TableSpec fillerTable(const std::u16string& name, std::uint64_t rows);
+
 // The generated row `i` (0-based) of referenceTable, as four texts.
 std::vector<std::u16string> referenceRow(std::uint64_t i, std::uint64_t rows);
 
