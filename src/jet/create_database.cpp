@@ -90,7 +90,7 @@ void writeMaps(PageImage& image, TableBuild& t, bool growing) {
 // so its commits need no rollback journal.
 class NewFileJournal final : public Journal {
  public:
-  void save(std::uint64_t, const std::vector<std::pair<std::uint32_t, PageData>>&) override {}
+  void save(const PendingCommit&) override {}
   void clear() override {}
 };
 

@@ -34,7 +34,7 @@ using testing::readBytes;
 
 class NoJournal : public Journal {
  public:
-  void save(std::uint64_t, const std::vector<std::pair<std::uint32_t, PageData>>&) override {}
+  void save(const PendingCommit&) override {}
   void clear() override {}
 };
 
