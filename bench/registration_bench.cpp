@@ -6,48 +6,32 @@
 // inserts it (untimed), then times the run that finds it. Pages are the bytes
 // the process read and wrote meanwhile (/proc/self/io) in 4096-byte pages, so
 // the journal's writes and the lock file count too. Prints one JSON object.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <sstream>
-#include <stdexcept>
 
 #include "bench_commands.h"
 #include "common/utf16.h"
+#include "fresh_copy.h"
 #include "jet/database.h"
 #include "jet/page_file.h"
 #include "jet/query.h"
+#include "json_text.h"
 #include "measure.h"
+#include "recording_view.h"
 #include "registration/database_access.h"
 #include "registration/registration.h"
 #include "registration/settings.h"
+#include "sync_count.h"
 #include "timed_access.h"
-#include "window/main_window_view.h"
 
 namespace lorvanta::bench {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::u16string_view kTargetFolder = u"C:\\Tarvosel\\QOR54";
-constexpr std::u16string_view kDone = u"Selesai";
-
-// The window as the registration sees it: the folder text and the message shown.
-class RecordingView final : public MainWindowView {
- public:
-  std::u16string driveText() const override { return std::u16string(kTargetFolder); }
-  void setDriveText(const std::u16string&) override {}
-  void showMessage(const std::u16string& text) override { message = text; }
-  void close() override {}
-  std::uintptr_t nativeHandle() const override { return 0; }
-
-  std::u16string message;
-};
 
 struct Options {
   fs::path source, work;
@@ -81,35 +65,6 @@ fs::path preparePrefix(const fs::path& work) {
   return folder / "dbQOR.mdb";
 }
 
-void syncFileSystem(const fs::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0 || ::syncfs(fd) != 0) throw std::runtime_error("cannot sync " + folder.string());
-  ::close(fd);
-}
-
-// Every run's copy is made and synced before the first run: a user's file has
-// no dirty pages, and the commit's fsync would otherwise write a whole copy out.
-std::vector<fs::path> makeCopies(const fs::path& source, const fs::path& folder, int count) {
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  std::vector<fs::path> copies;
-  for (int i = 0; i < count; ++i) {
-    copies.push_back(folder / (std::to_string(i) + ".mdb"));
-    fs::copy_file(source, copies.back());
-  }
-  syncFileSystem(folder);
-  return copies;
-}
-
-// Puts a copy in place of the last run's file, whose removal is synced too
-// so that the file system's own work on it falls outside the timed run.
-void putInPlace(const fs::path& copy, const fs::path& target) {
-  for (const char* suffix : {"", "-journal"}) fs::remove(target.string() + suffix);
-  fs::remove(fs::path(target).replace_extension(".ldb"));
-  fs::rename(copy, target);
-  syncFileSystem(target.parent_path());
-}
-
 std::size_t rowsFound(const fs::path& database) {
   auto db =
       jet::Database::open(jet::openPageFile(database, false), std::u16string(kDefaultDbPassword));
@@ -122,6 +77,7 @@ struct Run {
   FileTraffic traffic;
   std::u16string message;
   StepTimes steps;
+  SyncTotals syncs;
 };
 
 FileTraffic difference(const FileTraffic& after, const FileTraffic& before) {
@@ -141,6 +97,7 @@ Run registerOnce(DatabaseAccess& access) {
   TimedAccess timedAccess(access, steps);
   std::shared_ptr<Connection> cnDb;
   const std::u16string password(kDefaultDbPassword);
+  const SyncTotals syncsBefore = syncTotals();
   const FileTraffic before = fileTraffic();
   const double cpuStart = threadCpuMilliseconds();
   const Clock::time_point start = Clock::now();
@@ -148,18 +105,9 @@ Run registerOnce(DatabaseAccess& access) {
   const double ms = millisecondsSince(start);
   const double cpu = threadCpuMilliseconds() - cpuStart;
   const FileTraffic after = fileTraffic();
-  return {ms, cpu, difference(difference(after, before), measuringCost()), view.message, steps};
-}
-
-std::string quoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (c == '\r') out += "\\r";
-    else if (c == '\n') out += "\\n";
-    else out += c;
-  }
-  return out + "\"";
+  const SyncTotals syncsAfter = syncTotals();
+  return {ms, cpu, difference(difference(after, before), measuringCost()), view.message, steps,
+          {syncsAfter.calls - syncsBefore.calls, syncsAfter.milliseconds - syncsBefore.milliseconds}};
 }
 
 }  // namespace
@@ -175,13 +123,12 @@ int registrationCommand(const std::vector<std::string>& args) {
   const std::unique_ptr<DatabaseAccess> access = makePlatformDatabaseAccess();
   const long baselineKib = peakResidentKib();
 
-  std::vector<double> times, cpuTimes, opens, queries, inserts, releases;
+  std::vector<double> times, cpuTimes, opens, queries, inserts, releases, syncTimes;
   std::optional<Run> last;
   std::string failure;
-  const std::vector<fs::path> copies =
-      makeCopies(options->source, options->work / "copies", options->runs);
+  makeFreshCopy(options->source, database);
   for (int i = 0; i < options->runs && failure.empty(); ++i) {
-    putInPlace(copies[static_cast<std::size_t>(i)], database);
+    if (i > 0) restoreFreshCopy(options->source, database);
     if (options->outcome == "present") {
       const Run insert = registerOnce(*access);
       if (insert.message != kDone)
@@ -195,6 +142,7 @@ int registrationCommand(const std::vector<std::string>& args) {
     queries.push_back(last->steps.query);
     inserts.push_back(last->steps.insert);
     releases.push_back(last->steps.release);
+    syncTimes.push_back(last->syncs.milliseconds);
     if (last->message != kDone) failure = "the registration said: " + toUtf8(last->message);
   }
   if (failure.empty()) {
@@ -203,22 +151,23 @@ int registrationCommand(const std::vector<std::string>& args) {
   }
 
   std::ostringstream json;
-  json << "{\"outcome\": " << quoted(options->outcome) << ", \"runs\": " << times.size()
+  json << "{\"outcome\": " << jsonString(options->outcome) << ", \"runs\": " << times.size()
        << ", \"median_ms\": " << median(times) << ", \"min_ms\": " << minimum(times)
        << ", \"max_ms\": " << maximum(times) << ", \"cpu_ms\": " << median(cpuTimes)
        << ", \"open_ms\": " << median(opens) << ", \"query_ms\": " << median(queries)
-       << ", \"insert_ms\": " << median(inserts) << ", \"release_ms\": " << median(releases);
+       << ", \"insert_ms\": " << median(inserts) << ", \"release_ms\": " << median(releases)
+       << ", \"sync_ms\": " << median(syncTimes);
   if (last) {
     json << ", \"pages_read\": " << pagesOf(last->traffic.bytesRead)
          << ", \"pages_written\": " << pagesOf(last->traffic.bytesWritten)
          << ", \"read_calls\": " << last->traffic.readCalls
-         << ", \"write_calls\": " << last->traffic.writeCalls;
+         << ", \"write_calls\": " << last->traffic.writeCalls
+         << ", \"syncs\": " << last->syncs.calls;
   }
   json << ", \"baseline_rss_kib\": " << baselineKib << ", \"peak_rss_kib\": " << peakResidentKib()
        << ", \"ok\": " << (failure.empty() ? "true" : "false");
-  if (!failure.empty()) json << ", \"failure\": " << quoted(failure);
+  if (!failure.empty()) json << ", \"failure\": " << jsonString(failure);
   std::cout << json.str() << "}" << std::endl;
-  fs::remove_all(options->work / "copies");
   return failure.empty() ? 0 : 1;
 }
 
