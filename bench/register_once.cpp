@@ -6,7 +6,7 @@
 // It prints one JSON line: the message, and what the registration itself
 // used, measured around it inside this process: CPU, bytes read and written
 // (/proc/self/io, in 4096-byte pages, journal and lock file included), the
-// syncs and the time they took, and the process's peak memory.
+// syncs with the time and the CPU they took, and the process's peak memory.
 #include <iostream>
 #include <memory>
 
@@ -41,6 +41,7 @@ int main() {
             << ", \"pages_read\": " << pagesOf(after.bytesRead - measuring.bytesRead - readingCost)
             << ", \"pages_written\": " << pagesOf(after.bytesWritten - measuring.bytesWritten)
             << ", \"syncs\": " << syncs.calls << ", \"sync_ms\": " << syncs.milliseconds
+            << ", \"sync_cpu_ms\": " << syncs.cpuMilliseconds
             << ", \"peak_rss_kib\": " << peakResidentKib() << "}" << std::endl;
   return view.message == kDone ? 0 : 1;
 }

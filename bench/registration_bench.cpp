@@ -107,7 +107,8 @@ Run registerOnce(DatabaseAccess& access) {
   const FileTraffic after = fileTraffic();
   const SyncTotals syncsAfter = syncTotals();
   return {ms, cpu, difference(difference(after, before), measuringCost()), view.message, steps,
-          {syncsAfter.calls - syncsBefore.calls, syncsAfter.milliseconds - syncsBefore.milliseconds}};
+          {syncsAfter.calls - syncsBefore.calls, syncsAfter.milliseconds - syncsBefore.milliseconds,
+           syncsAfter.cpuMilliseconds - syncsBefore.cpuMilliseconds}};
 }
 
 }  // namespace
@@ -123,7 +124,7 @@ int registrationCommand(const std::vector<std::string>& args) {
   const std::unique_ptr<DatabaseAccess> access = makePlatformDatabaseAccess();
   const long baselineKib = peakResidentKib();
 
-  std::vector<double> times, cpuTimes, opens, queries, inserts, releases, syncTimes;
+  std::vector<double> times, cpuTimes, opens, queries, inserts, releases, syncTimes, syncCpuTimes;
   std::optional<Run> last;
   std::string failure;
   makeFreshCopy(options->source, database);
@@ -143,6 +144,7 @@ int registrationCommand(const std::vector<std::string>& args) {
     inserts.push_back(last->steps.insert);
     releases.push_back(last->steps.release);
     syncTimes.push_back(last->syncs.milliseconds);
+    syncCpuTimes.push_back(last->syncs.cpuMilliseconds);
     if (last->message != kDone) failure = "the registration said: " + toUtf8(last->message);
   }
   if (failure.empty()) {
@@ -156,7 +158,7 @@ int registrationCommand(const std::vector<std::string>& args) {
        << ", \"max_ms\": " << maximum(times) << ", \"cpu_ms\": " << median(cpuTimes)
        << ", \"open_ms\": " << median(opens) << ", \"query_ms\": " << median(queries)
        << ", \"insert_ms\": " << median(inserts) << ", \"release_ms\": " << median(releases)
-       << ", \"sync_ms\": " << median(syncTimes);
+       << ", \"sync_ms\": " << median(syncTimes) << ", \"sync_cpu_ms\": " << median(syncCpuTimes);
   if (last) {
     json << ", \"pages_read\": " << pagesOf(last->traffic.bytesRead)
          << ", \"pages_written\": " << pagesOf(last->traffic.bytesWritten)

@@ -10,9 +10,11 @@ namespace {
 lorvanta::bench::SyncTotals totals;
 
 int timedSync(long call, int fd) {
+  const double cpuStart = lorvanta::bench::threadCpuMilliseconds();
   const lorvanta::bench::Clock::time_point start = lorvanta::bench::Clock::now();
   const int result = static_cast<int>(syscall(call, fd));
   totals.milliseconds += lorvanta::bench::millisecondsSince(start);
+  totals.cpuMilliseconds += lorvanta::bench::threadCpuMilliseconds() - cpuStart;
   ++totals.calls;
   return result;
 }

@@ -7,7 +7,8 @@ namespace lorvanta::bench {
 
 struct SyncTotals {
   long calls = 0;
-  double milliseconds = 0;
+  double milliseconds = 0;     // wall-clock time inside the calls
+  double cpuMilliseconds = 0;  // this thread's CPU time inside them: the kernel's work
 };
 
 SyncTotals syncTotals();
