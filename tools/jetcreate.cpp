@@ -1,17 +1,25 @@
 // jetcreate: makes Jet 4 databases from a short description.
 //
-//   jetcreate create FILE [--password TEXT] [--date YYYY-MM-DD]
-//             (--table NAME [--shape tblTabel|all-types] [--rows N])...
+//   jetcreate create FILE [--password TEXT] [--date YYYY-MM-DD] [--access-maps]
+//             (--table NAME [--shape tblTabel|all-types|filler] [--rows N])...
+//   jetcreate grow FILE [--password TEXT] --table NAME
+//             (--to-mb N | --rows N | --fill-for-registration)
 //
-// Each --table starts a table; --shape and --rows apply to the last one. The
-// shape defaults to tblTabel. The file must not exist yet.
+// create: each --table starts a table; --shape and --rows apply to the last
+// one. The shape defaults to tblTabel. The file must not exist yet.
+// --access-maps lays the maps out as Access does (all inline, page 1 too).
+// grow: adds generated rows to a table of an existing file through the
+// engine's insert: until the file holds N MiB, N rows, or (tblTabel) until
+// the registration's row would need a new data page and a new key page.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "jet/create_database.h"
+#include "jet/create_grow.h"
 #include "jet/create_shapes.h"
 #include "jet/error.h"
 
@@ -20,9 +28,21 @@ namespace {
 using namespace lorvanta::jet;
 
 int usage() {
-  std::cerr << "usage: jetcreate create FILE [--password TEXT] [--date YYYY-MM-DD]\n"
-               "                 (--table NAME [--shape tblTabel|all-types] [--rows N])...\n";
+  std::cerr << "usage: jetcreate create FILE [--password TEXT] [--date YYYY-MM-DD] [--access-maps]\n"
+               "                 (--table NAME [--shape tblTabel|all-types|filler] [--rows N])...\n"
+               "       jetcreate grow FILE [--password TEXT] --table NAME\n"
+               "                 (--to-mb N | --rows N | --fill-for-registration)\n";
   return 2;
+}
+
+bool parseCount(const std::string& flag, const std::string& v, std::uint64_t& out) {
+  char* end = nullptr;
+  out = std::strtoull(v.c_str(), &end, 10);
+  if (v.empty() || *end != '\0') {
+    std::cerr << "jetcreate: " << flag << " wants a number, not " << v << "\n";
+    return false;
+  }
+  return true;
 }
 
 std::u16string widen(const std::string& s) {
@@ -68,16 +88,55 @@ struct TableArgs {
   std::uint64_t rows = 0;
 };
 
+int grow(const std::vector<std::string>& args) {
+  const std::string file = args[1];
+  std::u16string password, table;
+  std::string mode;
+  std::uint64_t amount = 0;
+  for (std::size_t i = 2; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--fill-for-registration") {
+      mode = a;
+      continue;
+    }
+    if (i + 1 >= args.size()) return usage();
+    const std::string& v = args[++i];
+    if (a == "--password") password = widen(v);
+    else if (a == "--table") table = widen(v);
+    else if (a == "--to-mb" || a == "--rows") {
+      mode = a;
+      if (!parseCount(a, v, amount)) return 2;
+    } else return usage();
+  }
+  if (table.empty() || mode.empty()) return usage();
+  try {
+    std::uint64_t rows = 0;
+    if (mode == "--to-mb") rows = create::growToSize(file, password, table, amount << 20);
+    else if (mode == "--rows") rows = create::growRows(file, password, table, amount);
+    else rows = create::fillForRegistration(file, password, table);
+    std::cout << "Added " << rows << " rows; " << file << " holds " << std::filesystem::file_size(file) << " bytes\n";
+  } catch (const JetError& e) {
+    std::cerr << "jetcreate: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() >= 2 && args[0] == "grow") return grow(args);
   if (args.size() < 2 || args[0] != "create") return usage();
   std::string file = args[1];
   create::DatabaseSpec design;
   std::vector<TableArgs> tables;
   for (std::size_t i = 2; i < args.size(); ++i) {
     const std::string& a = args[i];
+    if (a == "--access-maps") {
+      design.accessMaps = true;
+      continue;
+    }
     if (i + 1 >= args.size()) return usage();
     const std::string& v = args[++i];
     if (a == "--password") {

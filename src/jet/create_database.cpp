@@ -67,8 +67,8 @@ void placeIndexRoots(PageImage& image, TableBuild& t) {
   }
 }
 
-// A user table's maps refer to bitmap pages from the start, so that its rows
-// may take any number of pages; the small system tables keep inline maps.
+// A user table's maps refer to bitmap pages from the start unless the file
+// is made as Access makes it; the small system tables keep inline maps.
 void writeMaps(PageImage& image, TableBuild& t, bool growing) {
   auto put = [&](MapRef where, std::vector<std::uint32_t> pages) {
     auto row = usageMapRow(image, pages, growing);
@@ -90,7 +90,7 @@ void writeMaps(PageImage& image, TableBuild& t, bool growing) {
 // so its commits need no rollback journal.
 class NewFileJournal final : public Journal {
  public:
-  void save(std::uint64_t, const std::vector<std::pair<std::uint32_t, PageData>>&) override {}
+  void save(const PendingCommit&) override {}
   void clear() override {}
 };
 
@@ -168,6 +168,8 @@ std::vector<std::uint8_t> buildDatabase(const DatabaseSpec& design) {
     user.push_back({});
     TableBuild& t = user.back();
     t.layout = layoutTable(table.name, table.columns, table.indexes);
+    t.layout.validationRule = table.validationRule;
+    t.layout.validationText = table.validationText;
     if (mapRowsOf(t.layout) > kMapRowsPerPage) {
       throwError(ErrorKind::Unsupported,
                  "The table " + asciiName(table.name) + " has more indexes and memo columns than one usage-map page holds.");
@@ -182,12 +184,11 @@ std::vector<std::uint8_t> buildDatabase(const DatabaseSpec& design) {
   for (auto* group : {&system, &user}) {
     for (auto& t : *group) {
       placeIndexRoots(image, t);
-      writeMaps(image, t, group == &user);
+      writeMaps(image, t, group == &user && !design.accessMaps);
       writeTableDefinition(image, t.tdefPages, tableDefinition(t.layout, t.at));
     }
   }
-  // The rows may take any number of pages; the insert only marks pages used.
-  writeGlobalMap(image, true);
+  writeGlobalMap(image, !design.accessMaps);
   image[0] = newHeaderPage(created, design.password);
 
   // The rows go in as any insert puts them: the catalog first, then each table.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "jet/decimal.h"
 #include "jet/error.h"
 #include "jet/format.h"
 #include "jet/text.h"
@@ -137,17 +138,86 @@ bool encodeGeneralText(std::u16string_view text, bool ascending, KeyBytes& out) 
   return true;
 }
 
-bool keyEncodable(const Column& c, bool ascending) {
+bool keyEncodable(const Column& c, bool) {
   switch (c.type) {
     case kTypeBoolean: case kTypeByte: case kTypeInteger: case kTypeLong: case kTypeCurrency:
-    case kTypeSingle: case kTypeDouble: case kTypeDateTime:
+    case kTypeSingle: case kTypeDouble: case kTypeDateTime: case kTypeBinary: case kTypeGuid:
+    case kTypeNumeric:
       return true;
-    case kTypeText:
-      return c.sortOrderLcid == kGeneralSortLcid && c.sortOrderVersion == 0 && ascending;
+    case kTypeText: case kTypeMemo:
+      return c.sortOrderLcid == kGeneralSortLcid && c.sortOrderVersion == 0;
     default:
       return false;
   }
 }
+
+namespace {
+
+// Sign bit flipped for positive numbers, every bit for negative ones, so that
+// the bytes sort as the numbers do.
+void appendFloat(KeyBytes& out, const Column& c, double real) {
+  std::uint64_t bits;
+  int width;
+  if (c.type == kTypeSingle) {
+    const float f = static_cast<float>(real);
+    std::uint32_t b32;
+    std::memcpy(&b32, &f, 4);
+    bits = b32;
+    width = 4;
+  } else {
+    std::memcpy(&bits, &real, 8);
+    width = 8;
+  }
+  const std::uint64_t sign = 1ull << (8 * width - 1);
+  const std::uint64_t mask = width == 8 ? ~0ull : 0xFFFFFFFFull;
+  bits = (bits & sign) ? (~bits & mask) : (bits | sign);
+  appendBigEndian(out, bits, width);
+}
+
+// Groups of 8 bytes, each followed by 09 while more follow; the last group
+// zero-padded and followed by its count of real bytes. Descending inverts
+// everything but the 09 markers.
+void appendBinary(KeyBytes& out, std::span<const std::uint8_t> data, bool ascending) {
+  std::size_t at = 0;
+  while (data.size() - at > 8) {
+    for (std::size_t k = 0; k < 8; ++k) out.push_back(ascending ? data[at + k] : static_cast<std::uint8_t>(~data[at + k]));
+    out.push_back(0x09);
+    at += 8;
+  }
+  if (data.size() == at) return;
+  const std::size_t start = out.size();
+  out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(at), data.end());
+  out.resize(start + 8, 0x00);
+  out.push_back(static_cast<std::uint8_t>(data.size() - at));
+  if (!ascending) invert(out, start);
+}
+
+// A GUID as written out ({00112233-4455-...}): the row keeps the first three
+// groups little-endian.
+std::vector<std::uint8_t> guidInTextOrder(const std::vector<std::uint8_t>& row) {
+  std::vector<std::uint8_t> g = row;
+  std::swap(g[0], g[3]);
+  std::swap(g[1], g[2]);
+  std::swap(g[4], g[5]);
+  std::swap(g[6], g[7]);
+  return g;
+}
+
+// Jet 4 orders decimals by a sign byte (FF positive, 00 negative) over the
+// magnitude, inverted when negative; descending inverts positive values only,
+// which leaves negatives ahead of positives (Jet 4's own ordering, kept).
+void appendDecimal(KeyBytes& out, const Column& c, const Value& v, bool ascending) {
+  const Decimal d = decimalFromRow(v.bytes, c.scale);
+  const bool negative = d.negative && d.magnitude != 0;
+  KeyBytes b{0x00};
+  const auto magnitude = decimalMagnitudeBigEndian(d);
+  b.insert(b.end(), magnitude.begin(), magnitude.end());
+  if (negative == ascending) invert(b, 0);
+  b[0] = negative ? 0x00 : 0xFF;
+  out.insert(out.end(), b.begin(), b.end());
+}
+
+}  // namespace
 
 KeyBytes encodeSegment(const Column& c, const Value& v, bool ascending) {
   if (!keyEncodable(c, ascending)) {
@@ -162,34 +232,27 @@ KeyBytes encodeSegment(const Column& c, const Value& v, bool ascending) {
   }
   out.push_back(ascending ? 0x7F : 0x80);
   switch (c.type) {
-    case kTypeBoolean: out.push_back(v.integer ? 0x00 : 0xFF); break;
+    case kTypeBoolean: out.push_back(!v.null && v.integer ? 0x00 : 0xFF); break;
     case kTypeByte: out.push_back(static_cast<std::uint8_t>(v.integer)); break;
     case kTypeInteger: appendBigEndian(out, static_cast<std::uint16_t>(v.integer) ^ 0x8000u, 2); break;
     case kTypeLong: appendBigEndian(out, static_cast<std::uint32_t>(v.integer) ^ 0x80000000u, 4); break;
     case kTypeCurrency:
       appendBigEndian(out, static_cast<std::uint64_t>(v.integer) ^ 0x8000000000000000ull, 8);
       break;
-    case kTypeSingle: case kTypeDouble: case kTypeDateTime: {
-      std::uint64_t bits;
-      int width;
-      if (c.type == kTypeSingle) {
-        float f = static_cast<float>(v.real);
-        std::uint32_t b32;
-        std::memcpy(&b32, &f, 4);
-        bits = b32;
-        width = 4;
-      } else {
-        std::memcpy(&bits, &v.real, 8);
-        width = 8;
-      }
-      std::uint64_t sign = 1ull << (8 * width - 1);
-      std::uint64_t mask = width == 8 ? ~0ull : 0xFFFFFFFFull;
-      bits = (bits & sign) ? (~bits & mask) : (bits | sign);
-      appendBigEndian(out, bits, width);
-      break;
-    }
-    case kTypeText:
-      if (!encodeGeneralText(v.text, true, out)) {
+    case kTypeSingle: case kTypeDouble: case kTypeDateTime: appendFloat(out, c, v.real); break;
+    case kTypeNumeric:
+      if (v.bytes.size() != kDecimalBytes) throwError(ErrorKind::Unsupported, "A Decimal value has 17 bytes.");
+      appendDecimal(out, c, v, ascending);
+      return out;
+    case kTypeGuid:
+      if (v.bytes.size() != 16) throwError(ErrorKind::Unsupported, "A Replication ID has 16 bytes.");
+      appendBinary(out, guidInTextOrder(v.bytes), ascending);
+      return out;
+    case kTypeBinary:
+      appendBinary(out, v.bytes, ascending);
+      return out;
+    case kTypeText: case kTypeMemo:
+      if (!encodeGeneralText(v.text, ascending, out)) {
         throwError(ErrorKind::Unsupported,
                    "A text value holds a character outside the General sort order's known table.");
       }

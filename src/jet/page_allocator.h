@@ -1,12 +1,15 @@
 // New pages for an insert: appended at the end of the file, taken out of the
 // global usage map (page 1) and put into the owner's map, all staged in the
-// pager's open transaction.
+// pager's open transaction. Free pages are not reused: a set bit alone does
+// not prove that no table reaches the page, and appending is what Jet's own
+// writers are known to do safely.
 #pragma once
 
 #include <cstdint>
 
 #include "jet/pager.h"
 #include "jet/usage_map.h"
+#include "jet/usage_map_write.h"
 
 namespace lorvanta::jet {
 
@@ -18,7 +21,7 @@ class PageAllocator {
   virtual std::uint32_t allocate(const MapRef& owner) = 0;
 };
 
-// The allocator the insert uses: always appends (free pages are never reused).
+// The allocator the insert uses: always appends.
 class AppendingPageAllocator final : public PageAllocator {
  public:
   explicit AppendingPageAllocator(Pager& pager) : pager_(pager) {}
@@ -27,10 +30,5 @@ class AppendingPageAllocator final : public PageAllocator {
  private:
   Pager& pager_;
 };
-
-// Sets or clears the bit of `page` in the map at `where`, staging the map's
-// page (and a new bitmap page for a reference map slot first used). Throws
-// JetError(Unsupported), nothing staged, when the map cannot describe the page.
-void setPageInMap(Pager& pager, const MapRef& where, std::uint32_t page, bool inMap);
 
 }  // namespace lorvanta::jet
