@@ -41,16 +41,26 @@ double maximum(const std::vector<double>& values) {
 FileTraffic fileTraffic() {
   std::ifstream in("/proc/self/io");
   if (!in) throw std::runtime_error("cannot read /proc/self/io");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   FileTraffic t;
+  std::istringstream fields(text);
   std::string key;
   std::uint64_t value = 0;
-  while (in >> key >> value) {
+  while (fields >> key >> value) {
     if (key == "rchar:") t.bytesRead = value;
     else if (key == "wchar:") t.bytesWritten = value;
     else if (key == "syscr:") t.readCalls = value;
     else if (key == "syscw:") t.writeCalls = value;
   }
+  t.readingBytes = text.size();
   return t;
+}
+
+FileTraffic trafficBetween(const FileTraffic& before, const FileTraffic& after) {
+  // The first reading's read calls (the text, then the end of the file) count too.
+  return {after.bytesRead - before.bytesRead - before.readingBytes,
+          after.bytesWritten - before.bytesWritten, after.readCalls - before.readCalls - 2,
+          after.writeCalls - before.writeCalls, 0};
 }
 
 std::uint64_t pagesOf(std::uint64_t bytes) { return (bytes + 4095) / 4096; }

@@ -19,8 +19,12 @@ double maximum(const std::vector<double>& values);
 // Bytes and calls through read/write-like system calls so far (/proc/self/io).
 struct FileTraffic {
   std::uint64_t bytesRead = 0, bytesWritten = 0, readCalls = 0, writeCalls = 0;
+  std::uint64_t readingBytes = 0;  // what this reading of /proc/self/io read itself
 };
 FileTraffic fileTraffic();
+
+// The traffic between two readings, less the first reading's own.
+FileTraffic trafficBetween(const FileTraffic& before, const FileTraffic& after);
 
 // Pages of 4096 bytes that `bytes` cover, counting a part page as one.
 std::uint64_t pagesOf(std::uint64_t bytes);

@@ -28,18 +28,15 @@ int main() {
   const std::u16string password = dbPassword();
 
   const FileTraffic before = fileTraffic();
-  const FileTraffic measuring = fileTraffic();
   const double cpuStart = threadCpuMilliseconds();
   runRegistration(view, *access, cnDb, password);
   const double cpu = threadCpuMilliseconds() - cpuStart;
-  const FileTraffic after = fileTraffic();
+  const FileTraffic traffic = trafficBetween(before, fileTraffic());
   const SyncTotals syncs = syncTotals();
 
-  // The second reading above is what one reading of /proc/self/io costs.
-  const std::uint64_t readingCost = measuring.bytesRead - before.bytesRead;
   std::cout << "{\"message\": " << jsonString(toUtf8(view.message)) << ", \"cpu_ms\": " << cpu
-            << ", \"pages_read\": " << pagesOf(after.bytesRead - measuring.bytesRead - readingCost)
-            << ", \"pages_written\": " << pagesOf(after.bytesWritten - measuring.bytesWritten)
+            << ", \"pages_read\": " << pagesOf(traffic.bytesRead)
+            << ", \"pages_written\": " << pagesOf(traffic.bytesWritten)
             << ", \"syncs\": " << syncs.calls << ", \"sync_ms\": " << syncs.milliseconds
             << ", \"sync_cpu_ms\": " << syncs.cpuMilliseconds
             << ", \"peak_rss_kib\": " << peakResidentKib() << "}" << std::endl;

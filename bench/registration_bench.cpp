@@ -80,17 +80,6 @@ struct Run {
   SyncTotals syncs;
 };
 
-FileTraffic difference(const FileTraffic& after, const FileTraffic& before) {
-  return {after.bytesRead - before.bytesRead, after.bytesWritten - before.bytesWritten,
-          after.readCalls - before.readCalls, after.writeCalls - before.writeCalls};
-}
-
-// What reading /proc/self/io itself adds to the next reading.
-FileTraffic measuringCost() {
-  const FileTraffic before = fileTraffic();
-  return difference(fileTraffic(), before);
-}
-
 Run registerOnce(DatabaseAccess& access) {
   RecordingView view;
   StepTimes steps;
@@ -106,7 +95,7 @@ Run registerOnce(DatabaseAccess& access) {
   const double cpu = threadCpuMilliseconds() - cpuStart;
   const FileTraffic after = fileTraffic();
   const SyncTotals syncsAfter = syncTotals();
-  return {ms, cpu, difference(difference(after, before), measuringCost()), view.message, steps,
+  return {ms, cpu, trafficBetween(before, after), view.message, steps,
           {syncsAfter.calls - syncsBefore.calls, syncsAfter.milliseconds - syncsBefore.milliseconds,
            syncsAfter.cpuMilliseconds - syncsBefore.cpuMilliseconds}};
 }

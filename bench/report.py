@@ -72,6 +72,26 @@ def work_table(results):
     return lines
 
 
+KIND_ORDER = ("header", "definition", "index", "data", "map", "other")
+
+
+def kinds_text(kinds):
+    return ", ".join(f"{kinds[k]} {k}" for k in KIND_ORDER if kinds.get(k)) or "none"
+
+
+def pages_table(results):
+    lines = [["file", "outcome", "database pages read", "database pages written",
+              "journal KiB", "new bitmap pages"]]
+    for entry in results["files"]:
+        for outcome in ("missing", "present"):
+            io = entry[outcome]["io"]
+            added = entry.get("bitmap_pages_added", 0) if outcome == "missing" else 0
+            lines.append([entry["name"], f"row {outcome}", kinds_text(io["database_read"]),
+                          kinds_text(io["database_written"]),
+                          f"{io['journal_bytes'] / 1024:.1f}", str(added)])
+    return lines
+
+
 def steps_table(results):
     lines = [["file", "open ms", "query ms", "insert + commit ms", "of which syncs ms",
               "release ms", "wall ms", "CPU ms"]]
@@ -163,6 +183,10 @@ def markdown(results, found, plot, findings):
             "Syncs are the commit's fsyncs and the time they took, against one 4 KiB write "
             "and fsync on the same disk in the same run.", "",
             markdown_table(work_table(results)), "",
+            "Which pages those are, by the type byte of each page the one-shot process read "
+            "or wrote in the database (one run under strace, untimed), and what it wrote to "
+            "the journal:", "",
+            markdown_table(pages_table(results)), "",
             "Where the row-missing registration spends its time (warm process, medians):", "",
             markdown_table(steps_table(results)), "",
             f"![time, pages and CPU against the file's size]({os.path.basename(plot)})", "",
@@ -192,6 +216,7 @@ def main():
     found = targets(results)
     for title, lines in (("whole processes", whole_table(results)),
                          ("the registration's work", work_table(results)),
+                         ("which pages", pages_table(results)),
                          ("row missing, step by step", steps_table(results)),
                          ("start", start_table(results))):
         print(f"{title}:\n{text_table(lines)}\n")

@@ -12,7 +12,8 @@ inserts 06/455; row present: the run after it) it measures, side by side:
   query, mdb-export piped into grep;
 - the registration inside one process (lorvanta-bench registration): its
   steps and the engine's CPU with the process already warm;
-- a 4 KiB write and fsync on the same disk, the floor of the commit's syncs.
+- a 4 KiB write and fsync on the same disk, the floor of the commit's syncs;
+- once more, untimed, under strace: which pages of which kind it read and wrote.
 
 Then the program's start on Xvfb against a bare Qt window.
 """
@@ -24,6 +25,7 @@ import subprocess
 import sys
 
 import databases
+import io_trace
 
 QUERY = "select * from tblTabel where KdTab = '06' and KdRec = '455'"
 LARGE_FILE = 500 * 1024 * 1024
@@ -95,6 +97,7 @@ def measure_file(args, bench, work, entry):
     entry["disk_floor"] = run_json([bench, "disk-floor", "--work", work])
     # The file a registration left: 06/455 inserted by the engine.
     inserted = os.path.join(args.data, "inserted.mdb")
+    driver = os.path.abspath(os.path.join(args.build, "bench", "lorvanta-register-once"))
     for outcome in ("missing", "present"):
         source = inserted if outcome == "present" else path
         entry[outcome] = {
@@ -104,13 +107,15 @@ def measure_file(args, bench, work, entry):
             "whole": whole_processes(bench, args.build, work, source, args.runs, tool_runs,
                                      outcome == "present"),
         }
+        root, copy = prefix(os.path.join(work, "traced"))
+        entry[outcome]["io"] = io_trace.trace(driver, root, copy, source)
+        shutil.rmtree(os.path.join(work, "traced"), ignore_errors=True)
         if outcome == "missing":
             root, copy = prefix(os.path.join(work, "inserting"))
             shutil.copyfile(path, copy)
-            run_json([bench, "command", "--", os.path.join(args.build, "bench",
-                                                           "lorvanta-register-once")],
-                     env={"WINEPREFIX": root})
+            run_json([bench, "command", "--", driver], env={"WINEPREFIX": root})
             shutil.move(copy, inserted)
+            entry["bitmap_pages_added"] = databases.bitmap_pages_added(path, inserted)
             shutil.rmtree(os.path.join(work, "inserting"), ignore_errors=True)
     os.remove(inserted)
     shutil.rmtree(work, ignore_errors=True)
@@ -153,6 +158,8 @@ def main():
     parser.add_argument("--data", required=True)
     parser.add_argument("--sizes", default="1000,10000,100000,1000000",
                         help="rows of the engine-made tblTabel files")
+    parser.add_argument("--grown", default="25,150",
+                        help="MiB of the Access-style grown files; empty for none")
     parser.add_argument("--no-large", action="store_true", help="leave out the 1.9 GB file")
     parser.add_argument("--runs", type=int, default=11)
     parser.add_argument("--mdbtools-runs", type=int, default=5)
@@ -171,6 +178,8 @@ def main():
     files = [databases.engine_made(args.build, args.data, int(s)) for s in args.sizes.split(",")]
     if not args.no_large:
         files.append(databases.engine_made_large(args.build, args.data))
+    files += [databases.access_style_grown(args.build, args.data, int(s))
+              for s in args.grown.split(",") if s]
     results = {"files": [], "machine": machine(args.data), "revision": args.revision}
     for entry in files:
         results["files"].append(measure_file(args, bench, work, entry))

@@ -18,28 +18,31 @@ def _by_rows(results, rows):
 
 
 def _pages(results):
+    """Row missing: at most 16 pages read and 12 written, and on the grown
+    files one more written for each bitmap page a promoted map took."""
     found = []
-    for kind, label, written_limit in (("engine", "engine-made", 12),
-                                       ("grown", "Access-style grown", 13)):
+    for kind, label in (("engine", "engine-made"), ("grown", "Access-style grown")):
         files = [e for e in results["files"] if e["kind"] == kind]
         if not files:
             continue
         read = max(_largest(e, "missing", "pages_read") for e in files)
-        written = max(_largest(e, "missing", "pages_written") for e in files)
-        limit = "16 read, 12 written" + (" (one more for a promoted map's bitmap page)"
-                                         if written_limit > 12 else "")
-        found.append((f"pages, row missing, {label} files ({files[0]['name']} to "
-                      f"{files[-1]['name']}): at most {read} read and {written} written "
-                      f"(target: {limit})", read <= 16 and written <= written_limit))
+        over = [e for e in files if _largest(e, "missing", "pages_written") >
+                12 + e.get("bitmap_pages_added", 0)]
+        written = ", ".join(f"{_largest(e, 'missing', 'pages_written')} at {e['name']}"
+                            + (f" ({e['bitmap_pages_added']} new bitmap pages)"
+                               if e.get("bitmap_pages_added") else "") for e in files)
+        found.append((f"pages, row missing, {label} files: at most {read} read; written {written} "
+                      f"(target: 16 read, 12 written, and one more for each bitmap page a map's "
+                      f"promotion adds)", read <= 16 and not over))
     engine = [e for e in results["files"] if e["kind"] == "engine" and e["rows"] in
               PRESENT_READS_BEFORE]
     if engine:
-        worse = [e for e in engine if _largest(e, "present", "pages_read") >
-                 PRESENT_READS_BEFORE[e["rows"]] or _largest(e, "present", "pages_written") > 0]
-        found.append(("pages, row present: "
-                      + ", ".join(f"{_largest(e, 'present', 'pages_read')} read at {e['name']}"
-                                  for e in engine)
-                      + ", none written (target: no more than before, "
+        reads = {e["name"]: sum(e["present"]["io"]["database_read"].values()) for e in engine}
+        worse = [e for e in engine if reads[e["name"]] > PRESENT_READS_BEFORE[e["rows"]]
+                 or _largest(e, "present", "pages_written") > 0]
+        found.append(("pages, row present: database pages read "
+                      + ", ".join(f"{reads[e['name']]} at {e['name']}" for e in engine)
+                      + "; none written (target: no more than before the maps were read lazily: "
                       + ", ".join(str(PRESENT_READS_BEFORE[e["rows"]]) for e in engine) + ")",
                       not worse))
     return found
