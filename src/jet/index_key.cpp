@@ -1,5 +1,6 @@
 #include "jet/index_key.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "jet/decimal.h"
@@ -249,6 +250,7 @@ KeyBytes encodeSegment(const Column& c, const Value& v, bool ascending) {
       appendBinary(out, guidInTextOrder(v.bytes), ascending);
       return out;
     case kTypeBinary:
+      if (v.bytes.empty()) throwError(ErrorKind::Unsupported, "The key of a zero-length binary value is not known.");
       appendBinary(out, v.bytes, ascending);
       return out;
     case kTypeText: case kTypeMemo:
@@ -259,6 +261,126 @@ KeyBytes encodeSegment(const Column& c, const Value& v, bool ascending) {
       return out;
   }
   if (!ascending) invert(out, 1);
+  return out;
+}
+
+namespace {
+
+std::uint64_t readBigEndian(std::span<const std::uint8_t> b) {
+  std::uint64_t v = 0;
+  for (std::uint8_t x : b) v = (v << 8) | x;
+  return v;
+}
+
+// The data of a binary segment, and the bytes it takes.
+std::optional<std::pair<std::vector<std::uint8_t>, std::size_t>> readBinary(std::span<const std::uint8_t> b,
+                                                                           bool ascending) {
+  std::vector<std::uint8_t> data;
+  for (std::size_t at = 0; at + 9 <= b.size(); at += 9) {
+    std::uint8_t group[9];
+    for (int k = 0; k < 9; ++k) group[k] = ascending || (k == 8 && b[at + 8] == 0x09) ? b[at + k] : static_cast<std::uint8_t>(~b[at + k]);
+    if (group[8] == 0x09) {
+      data.insert(data.end(), group, group + 8);
+      continue;
+    }
+    if (group[8] < 1 || group[8] > 8) return std::nullopt;
+    data.insert(data.end(), group, group + group[8]);
+    return std::make_pair(data, at + 9);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<DecodedSegment> decodeSegment(const Column& c, std::span<const std::uint8_t> key, bool ascending) {
+  if (key.empty()) return std::nullopt;
+  DecodedSegment out;
+  Value v;
+  v.type = c.type;
+  if (c.type != kTypeBoolean && key[0] == (ascending ? 0x00 : 0xFF)) {
+    out.length = 1;
+    out.value = v;
+    return out;
+  }
+  if (key[0] != (ascending ? 0x7F : 0x80)) return std::nullopt;
+  KeyBytes b(key.begin() + 1, key.end());
+  auto need = [&](std::size_t n) { return b.size() >= n; };
+  auto plain = [&](std::size_t n) {
+    KeyBytes p(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n));
+    if (!ascending) invert(p, 0);
+    return p;
+  };
+  v.null = false;
+  switch (c.type) {
+    case kTypeBoolean:
+      if (!need(1)) return std::nullopt;
+      v.integer = plain(1)[0] == 0x00 ? 1 : 0;
+      out.length = 2;
+      break;
+    case kTypeByte:
+      if (!need(1)) return std::nullopt;
+      v.integer = plain(1)[0];
+      out.length = 2;
+      break;
+    case kTypeInteger: case kTypeLong: case kTypeCurrency: {
+      const std::size_t n = c.type == kTypeInteger ? 2 : c.type == kTypeLong ? 4 : 8;
+      if (!need(n)) return std::nullopt;
+      const std::uint64_t sign = 1ull << (8 * n - 1);
+      const std::uint64_t raw = readBigEndian(plain(n)) ^ sign;
+      const int unused = static_cast<int>(64 - 8 * n);
+      v.integer = static_cast<std::int64_t>(raw << unused) >> unused;
+      out.length = 1 + n;
+      break;
+    }
+    case kTypeSingle: case kTypeDouble: case kTypeDateTime: {
+      const std::size_t n = c.type == kTypeSingle ? 4 : 8;
+      if (!need(n)) return std::nullopt;
+      const std::uint64_t sign = 1ull << (8 * n - 1);
+      const std::uint64_t mask = n == 8 ? ~0ull : 0xFFFFFFFFull;
+      std::uint64_t bits = readBigEndian(plain(n));
+      bits = (bits & sign) ? (bits ^ sign) : (~bits & mask);
+      if (n == 4) {
+        float f;
+        const auto b32 = static_cast<std::uint32_t>(bits);
+        std::memcpy(&f, &b32, 4);
+        v.real = f;
+      } else {
+        std::memcpy(&v.real, &bits, 8);
+      }
+      out.length = 1 + n;
+      break;
+    }
+    case kTypeNumeric: {
+      if (!need(kDecimalBytes)) return std::nullopt;
+      KeyBytes d(b.begin(), b.begin() + kDecimalBytes);
+      const bool negative = d[0] == 0x00;
+      if (negative == ascending) invert(d, 1);
+      Decimal value;
+      value.negative = negative;
+      value.scale = c.scale;
+      for (std::size_t k = 1; k < kDecimalBytes; ++k) value.magnitude = (value.magnitude << 8) | d[k];
+      v.bytes = decimalToRow(value);
+      v.scale = c.scale;
+      out.length = 1 + kDecimalBytes;
+      break;
+    }
+    case kTypeGuid: case kTypeBinary: {
+      auto data = readBinary(b, ascending);
+      if (!data || (c.type == kTypeGuid && data->first.size() != 16)) return std::nullopt;
+      v.bytes = c.type == kTypeGuid ? guidInTextOrder(data->first) : data->first;
+      out.length = 1 + data->second;
+      break;
+    }
+    case kTypeText: case kTypeMemo: {
+      const auto end = std::find(b.begin(), b.end(), std::uint8_t{0x00});
+      if (end == b.end()) return std::nullopt;
+      // Both orders end at their first 00 (descending bytes are inverted codes, never 00).
+      out.length = 2 + static_cast<std::size_t>(end - b.begin());
+      return out;
+    }
+    default: return std::nullopt;
+  }
+  out.value = v;
   return out;
 }
 
