@@ -151,13 +151,23 @@ Run registerOnce(DatabaseAccess& access) {
   return {ms, cpu, difference(difference(after, before), measuringCost()), view.message, steps};
 }
 
-std::string quoted(const std::string& text) {
+// A JSON string. Not named quoted: for a non-const std::string argument,
+// argument-dependent lookup would prefer std::quoted, which escapes only
+// quotes and backslashes.
+std::string jsonString(const std::string& text) {
   std::string out = "\"";
   for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (c == '\r') out += "\\r";
-    else if (c == '\n') out += "\\n";
-    else out += c;
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      const char* hex = "0123456789abcdef";
+      out += "\\u00";
+      out += hex[(c >> 4) & 0xF];
+      out += hex[c & 0xF];
+    } else {
+      out += c;
+    }
   }
   return out + "\"";
 }
@@ -203,7 +213,7 @@ int registrationCommand(const std::vector<std::string>& args) {
   }
 
   std::ostringstream json;
-  json << "{\"outcome\": " << quoted(options->outcome) << ", \"runs\": " << times.size()
+  json << "{\"outcome\": " << jsonString(options->outcome) << ", \"runs\": " << times.size()
        << ", \"median_ms\": " << median(times) << ", \"min_ms\": " << minimum(times)
        << ", \"max_ms\": " << maximum(times) << ", \"cpu_ms\": " << median(cpuTimes)
        << ", \"open_ms\": " << median(opens) << ", \"query_ms\": " << median(queries)
@@ -216,7 +226,7 @@ int registrationCommand(const std::vector<std::string>& args) {
   }
   json << ", \"baseline_rss_kib\": " << baselineKib << ", \"peak_rss_kib\": " << peakResidentKib()
        << ", \"ok\": " << (failure.empty() ? "true" : "false");
-  if (!failure.empty()) json << ", \"failure\": " << quoted(failure);
+  if (!failure.empty()) json << ", \"failure\": " << jsonString(failure);
   std::cout << json.str() << "}" << std::endl;
   fs::remove_all(options->work / "copies");
   return failure.empty() ? 0 : 1;

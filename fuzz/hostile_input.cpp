@@ -40,7 +40,7 @@ constexpr double kNow = 45000.5;  // an OLE date for Date()/Now() defaults
 // The commit's journal, kept in memory: the fuzzers check what the file holds.
 class MemoryJournal : public Journal {
  public:
-  void save(std::uint64_t, const std::vector<std::pair<std::uint32_t, PageData>>&) override {}
+  void save(const PendingCommit&) override {}
   void clear() override {}
 };
 

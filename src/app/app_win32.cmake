@@ -4,13 +4,19 @@ include(${PROJECT_SOURCE_DIR}/assets/icon/icon.cmake)
 configure_file(win32/icon.rc.in ${CMAKE_CURRENT_BINARY_DIR}/icon.rc @ONLY)
 set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/icon.rc PROPERTIES
   OBJECT_DEPENDS "${LORVANTA_ICON_ICO}")
-set_source_files_properties(win32/lorvanta.rc PROPERTIES
-  OBJECT_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/win32/Lorvanta.exe.manifest)
+set(LORVANTA_MANIFEST ${CMAKE_CURRENT_BINARY_DIR}/Lorvanta.exe.manifest)
+configure_file(win32/Lorvanta.exe.manifest.in ${LORVANTA_MANIFEST} @ONLY)
+configure_file(win32/lorvanta.rc.in ${CMAKE_CURRENT_BINARY_DIR}/lorvanta.rc @ONLY)
+set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/lorvanta.rc PROPERTIES
+  OBJECT_DEPENDS ${LORVANTA_MANIFEST})
 
-add_executable(Lorvanta WIN32 main_win32.cpp win32/lorvanta.rc ${CMAKE_CURRENT_BINARY_DIR}/icon.rc)
+add_library(lorvanta_program STATIC program_win32.cpp)
+target_link_libraries(lorvanta_program PUBLIC lorvanta_toolkit lorvanta_database_access
+                                              lorvanta_shell ole32 comctl32)
+
+add_executable(Lorvanta WIN32 main_win32.cpp ${CMAKE_CURRENT_BINARY_DIR}/lorvanta.rc
+                             ${CMAKE_CURRENT_BINARY_DIR}/icon.rc)
 add_dependencies(Lorvanta lorvanta_icon)
-target_link_libraries(Lorvanta PRIVATE lorvanta_toolkit lorvanta_database_access lorvanta_shell
-                                       ole32 comctl32)
-target_include_directories(Lorvanta PRIVATE ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(Lorvanta PRIVATE lorvanta_program)
 target_link_options(Lorvanta PRIVATE -municode)
 set_target_properties(Lorvanta PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

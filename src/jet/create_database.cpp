@@ -90,7 +90,7 @@ void writeMaps(PageImage& image, TableBuild& t, bool growing) {
 // so its commits need no rollback journal.
 class NewFileJournal final : public Journal {
  public:
-  void save(std::uint64_t, const std::vector<std::pair<std::uint32_t, PageData>>&) override {}
+  void save(const PendingCommit&) override {}
   void clear() override {}
 };
 
@@ -168,6 +168,8 @@ std::vector<std::uint8_t> buildDatabase(const DatabaseSpec& design) {
     user.push_back({});
     TableBuild& t = user.back();
     t.layout = layoutTable(table.name, table.columns, table.indexes);
+    t.layout.validationRule = table.validationRule;
+    t.layout.validationText = table.validationText;
     if (mapRowsOf(t.layout) > kMapRowsPerPage) {
       throwError(ErrorKind::Unsupported,
                  "The table " + asciiName(table.name) + " has more indexes and memo columns than one usage-map page holds.");

@@ -18,11 +18,14 @@ struct ColumnSpec {
   format::ColumnType type = format::kTypeText;
   // Text: characters (1..255). Binary: bytes (1..255). Ignored otherwise.
   std::uint16_t size = 50;
-  bool autonumber = false;  // Long only: numbered 1, 2, ... where a row gives Null
+  bool autonumber = false;  // Long: numbered 1, 2, ...; Replication ID: a random GUID; where a row gives Null
+  std::uint8_t precision = 18, scale = 0;  // Decimal
   bool required = false;
   bool allowZeroLength = false;  // Text and Memo
   std::u16string defaultValue;   // the expression as Access stores it ("0", "\"A\""); empty = none
   bool unicodeCompression = true;  // Text and Memo, Access's default for new columns
+  std::u16string validationRule;   // as Access stores it (">0", "Between 1 And 9"); empty = none
+  std::u16string validationText;   // shown when a row breaks the rule
 };
 
 struct IndexColumn {
@@ -49,6 +52,8 @@ struct TableSpec {
   std::vector<ColumnSpec> columns;
   std::vector<IndexSpec> indexes;
   RowSource rows;  // empty: the table has no rows
+  std::u16string validationRule;  // over the whole row ("[A]<=[B]"); empty = none
+  std::u16string validationText;
 };
 
 struct DatabaseSpec {

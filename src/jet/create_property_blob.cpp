@@ -75,12 +75,25 @@ std::vector<std::uint8_t> propertyBlob(const std::vector<PropertyGroup>& groups)
 
 std::vector<std::uint8_t> columnPropertyBlob(const TableLayout& layout) {
   std::vector<PropertyGroup> groups;
-  groups.push_back({});  // the table itself: no properties of its own
+  PropertyGroup table;  // the table itself
+  if (!layout.validationRule.empty()) {
+    table.properties.push_back({u"ValidationRule", format::kTypeMemo, ucs2(layout.validationRule)});
+    if (!layout.validationText.empty()) {
+      table.properties.push_back({u"ValidationText", format::kTypeMemo, ucs2(layout.validationText)});
+    }
+  }
+  groups.push_back(std::move(table));
   for (const ColumnLayout& c : layout.columns) {
     PropertyGroup g;
     g.column = c.design.name;
     if (!c.design.defaultValue.empty()) {
       g.properties.push_back({u"DefaultValue", format::kTypeMemo, ucs2(c.design.defaultValue)});
+    }
+    if (!c.design.validationRule.empty()) {
+      g.properties.push_back({u"ValidationRule", format::kTypeMemo, ucs2(c.design.validationRule)});
+      if (!c.design.validationText.empty()) {
+        g.properties.push_back({u"ValidationText", format::kTypeText, ucs2(c.design.validationText)});
+      }
     }
     g.properties.push_back({u"Required", format::kTypeBoolean, {c.design.required ? std::uint8_t{1} : std::uint8_t{0}}});
     if (c.design.type == format::kTypeText || c.design.type == format::kTypeMemo) {

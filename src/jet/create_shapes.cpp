@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "jet/decimal.h"
 #include "jet/error.h"
 
 namespace lorvanta::jet::create {
@@ -140,13 +141,110 @@ TableSpec fillerTable(const std::u16string& name, std::uint64_t rows) {
   return t;
 }
 
-std::vector<std::string> shapeNames() { return {"tblTabel", "all-types", "filler"}; }
+namespace {
+
+Value guidValue(std::uint64_t n) {
+  Value v;
+  v.type = format::kTypeGuid;
+  v.null = false;
+  v.bytes.resize(16);
+  for (int k = 0; k < 16; ++k) v.bytes[k] = static_cast<std::uint8_t>((n * 2654435761u) >> (k % 8 * 4) ^ (k * 37));
+  return v;
+}
+
+Value decimalValue(std::int64_t hundredths) {
+  Value v;
+  v.type = format::kTypeNumeric;
+  v.null = false;
+  v.scale = 2;
+  Decimal d;
+  d.negative = hundredths < 0;
+  d.magnitude = static_cast<unsigned __int128>(hundredths < 0 ? -hundredths : hundredths);
+  d.scale = 2;
+  v.bytes = decimalToRow(d);
+  return v;
+}
+
+}  // namespace
+
+TableSpec designsTable(const std::u16string& name, std::uint64_t rows) {
+  TableSpec t = referenceTable(name, rows);
+  t.indexes.clear();
+  ColumnSpec id = of(u"ID", format::kTypeGuid);
+  id.autonumber = true;
+  ColumnSpec tanggal = of(u"Tanggal", format::kTypeDateTime);
+  tanggal.defaultValue = u"#1/31/2020#";
+  ColumnSpec nilai = of(u"Nilai", format::kTypeNumeric);
+  nilai.precision = 10;
+  nilai.scale = 2;
+  nilai.defaultValue = u"=1+2";
+  nilai.validationRule = u">=-1000";
+  ColumnSpec harga = of(u"Harga", format::kTypeCurrency);
+  harga.defaultValue = u"-5";
+  harga.validationRule = u"Between -100 And 1000000";
+  harga.validationText = u"Harga di luar batas";
+  ColumnSpec berat = of(u"Berat", format::kTypeSingle);
+  berat.defaultValue = u"2.5E1";
+  ColumnSpec rasio = of(u"Rasio", format::kTypeDouble);
+  rasio.defaultValue = u"10/4";
+  ColumnSpec aktif = of(u"Aktif", format::kTypeBoolean);
+  aktif.defaultValue = u"True";
+  ColumnSpec urut = of(u"Urut", format::kTypeInteger);
+  urut.defaultValue = u"7 \\ 2";
+  urut.validationRule = u"Is Null Or (>=0 And <=1000)";
+  ColumnSpec jumlah = of(u"Jumlah", format::kTypeByte);
+  jumlah.defaultValue = u"(3 Mod 2) * -1 + 2";
+  ColumnSpec catatan = text(u"Catatan", 20);
+  catatan.defaultValue = u"\"A\" & 'B' & \"C\"\"D\"";
+  catatan.validationRule = u"Like \"A*\" Or Is Null";
+  ColumnSpec status = text(u"Status", 1);
+  status.defaultValue = u"'A'";
+  status.validationRule = u"In (\"A\",\"B\")";
+  status.validationText = u"Status harus A atau B";
+  for (const ColumnSpec& c : {id, tanggal, nilai, harga, berat, rasio, aktif, urut, jumlah, catatan, status}) {
+    t.columns.push_back(c);
+  }
+  t.validationRule = u"[Tanggal] Is Null Or [Tanggal]>#1/1/1800# And Len([KdTab])=2";
+  t.validationText = u"Tanggal sebelum 1800";
+  t.indexes = {{u"PrimaryKey", {{u"ID", true}}, true},
+               {u"KdTabKdRec", {{u"KdTab", true}, {u"KdRec", false}}, false, true},
+               {u"Tanggal", {{u"Tanggal", false}}},
+               {u"NilaiHarga", {{u"Nilai", true}, {u"Harga", false}}},
+               {u"Berat", {{u"Berat", false}}},
+               {u"RasioAktif", {{u"Rasio", true}, {u"Aktif", false}}},
+               {u"UrutJumlah", {{u"Urut", false}, {u"Jumlah", false}}},
+               {u"Uraian", {{u"Uraian", false}}},
+               {u"StatusJumlah", {{u"Status", true}, {u"Jumlah", false}}}};
+  RowSource reference = t.rows;
+  t.rows = [reference, i = std::uint64_t{0}](Row& out) mutable {
+    if (!reference(out)) return false;
+    const std::uint64_t n = i++;
+    const auto k = static_cast<std::int64_t>(n);
+    const bool gaps = n % 5 == 2;
+    out.push_back(guidValue(n + 1));
+    out.push_back(gaps ? nullValue() : typed(realValue(k % 3 == 0 ? 0.25 + k : 40000.5 + k * 3), format::kTypeDateTime));
+    out.push_back(decimalValue(k * 1234 - 5000 * (k % 2)));
+    out.push_back(gaps ? nullValue() : typed(integerValue((k % 7 - 3) * 250000), format::kTypeCurrency));
+    out.push_back(typed(realValue(k % 4 == 0 ? -0.5 * (k + 1) : 0.25 * k), format::kTypeSingle));
+    out.push_back(typed(realValue(k % 3 == 0 ? -1000.5 * (k + 1) : k * 1.125), format::kTypeDouble));
+    out.push_back(typed(integerValue(k % 2), format::kTypeBoolean));
+    out.push_back(gaps ? nullValue() : typed(integerValue(k * 37 % 1001), format::kTypeInteger));
+    out.push_back(typed(integerValue(k * 91 % 256), format::kTypeByte));
+    out.push_back(gaps ? nullValue() : textValue(u"A" + widen(std::to_string(n))));
+    out.push_back(textValue(n % 3 ? u"A" : u"B"));
+    return true;
+  };
+  return t;
+}
+
+std::vector<std::string> shapeNames() { return {"tblTabel", "all-types", "filler", "designs"}; }
 
 TableSpec shapeTable(const std::string& shape, const std::u16string& name, std::uint64_t rows) {
   if (shape == "tblTabel") return referenceTable(name, rows);
   if (shape == "all-types") return allTypesTable(name, rows);
   if (shape == "filler") return fillerTable(name, rows);
-  throwError(ErrorKind::Unsupported, "Unknown table shape \"" + shape + "\" (tblTabel, all-types or filler).");
+  if (shape == "designs") return designsTable(name, rows);
+  throwError(ErrorKind::Unsupported, "Unknown table shape \"" + shape + "\" (tblTabel, all-types, filler or designs).");
 }
 
 }  // namespace lorvanta::jet::create

@@ -20,6 +20,13 @@ TableSpec referenceTable(const std::u16string& name, std::uint64_t rows);
 // set on some, a unique index and a two-column plain index.
 TableSpec allTypesTable(const std::u16string& name, std::uint64_t rows);
 
+// tblTabel as administrators extend it: a Replication ID AutoNumber primary
+// key; Date/Time, Decimal, Currency, Single, Double, Yes/No, Integer, Byte and
+// text columns whose defaults are literals and constant expressions; column
+// and table validation rules with their texts; ascending and descending
+// indexes over every one of those types.
+TableSpec designsTable(const std::u16string& name, std::uint64_t rows);
+
 // Nomor Long and three TEXT(255) columns of uncompressed text, no index: two
 // rows fill a page. For growing test files.
 TableSpec fillerTable(const std::u16string& name, std::uint64_t rows);

@@ -85,7 +85,12 @@ std::vector<std::uint8_t> tableDefinition(const TableLayout& layout, const Table
     putU16(d + format::kColNumber, c.number);
     putU16(d + format::kColVarIndex, c.fixed ? 0 : c.varIndex);
     putU16(d + 9, c.number);
-    putU16(d + format::kColSortOrder, kSortOrderLcid);
+    if (c.design.type == format::kTypeNumeric) {
+      d[format::kColSortOrder] = c.design.precision;
+      d[format::kColSortOrder + 1] = c.design.scale;
+    } else {
+      putU16(d + format::kColSortOrder, kSortOrderLcid);
+    }
     d[format::kColFlags] = c.flags;
     d[format::kColExtraFlags] = c.extraFlags;
     putU16(d + format::kColFixedOffset, c.fixed ? c.fixedOffset : 0);

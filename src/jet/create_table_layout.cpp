@@ -24,6 +24,7 @@ int fixedWidth(format::ColumnType type) {
     case format::kTypeDouble:
     case format::kTypeDateTime: return 8;
     case format::kTypeGuid: return 16;
+    case format::kTypeNumeric: return 17;
     case format::kTypeText:
     case format::kTypeBinary:
     case format::kTypeMemo:
@@ -55,6 +56,10 @@ Column readerColumn(const ColumnLayout& c) {
   out.extraFlags = c.extraFlags;
   out.sortOrderLcid = format::kGeneralSortLcid;
   out.sortOrderVersion = 0;
+  if (c.design.type == format::kTypeNumeric) {
+    out.precision = c.design.precision;
+    out.scale = c.design.scale;
+  }
   return out;
 }
 
@@ -100,7 +105,9 @@ TableLayout layoutTable(const std::u16string& name, const std::vector<ColumnSpec
     int width = fixedWidth(design.type);
     if (width == -2) refuse(where + " has a type the creator does not make.");
     if (design.autonumber) {
-      if (design.type != format::kTypeLong) refuse(where + ": only a Long column can be an AutoNumber.");
+      if (design.type != format::kTypeLong && design.type != format::kTypeGuid) {
+        refuse(where + ": only a Long or Replication ID column can be an AutoNumber.");
+      }
       if (++autonumbers > 1) refuse("The table " + table + " has more than one AutoNumber column.");
     }
     c.flags = 0x02;
@@ -108,7 +115,9 @@ TableLayout layoutTable(const std::u16string& name, const std::vector<ColumnSpec
     if (width >= 0) {
       c.fixed = true;
       c.flags |= format::kColFlagFixed;
-      if (design.autonumber) c.flags |= format::kColFlagAutonumber;
+      if (design.autonumber) {
+        c.flags |= design.type == format::kTypeGuid ? format::kColFlagGuidAutonumber : format::kColFlagAutonumber;
+      }
       c.fixedOffset = width == 0 ? 0 : out.fixedSize;
       out.fixedSize = static_cast<std::uint16_t>(out.fixedSize + width);
       c.length = static_cast<std::uint16_t>(width == 0 ? 1 : width);
@@ -124,6 +133,10 @@ TableLayout layoutTable(const std::u16string& name, const std::vector<ColumnSpec
           design.unicodeCompression) {
         c.extraFlags = format::kColExtraCompressedUnicode;
       }
+    }
+    if (design.type == format::kTypeNumeric &&
+        (design.precision < 1 || design.precision > 28 || design.scale > design.precision)) {
+      refuse(where + " needs a precision of 1 to 28 and a scale no larger.");
     }
     out.columns.push_back(c);
   }

@@ -51,6 +51,7 @@ struct TableLayout {
   std::uint16_t fixedSize = 0;
   std::vector<RealIndexLayout> realIndexes;
   std::vector<LogicalIndexLayout> logicalIndexes;  // in number order
+  std::u16string validationRule, validationText;   // the table's own
 
   const ColumnLayout* column(const std::u16string& name) const;
   std::vector<std::size_t> longValueColumns() const;  // positions in `columns`

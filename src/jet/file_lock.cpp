@@ -109,7 +109,6 @@ FileLock::FileLock(const std::filesystem::path& database) {
 
     lockFilePath_ = jetLockFileFor(database);
     lockFileFd_ = openFile(lockFilePath_, O_RDWR | O_CREAT | O_EXCL);
-    createdLockFile_ = lockFileFd_ >= 0;
     if (lockFileFd_ < 0 && errno == EEXIST) lockFileFd_ = openFile(lockFilePath_, O_RDWR);
     if (lockFileFd_ < 0) ioError("Cannot open Jet's lock file", lockFilePath_);
     if (userByteHeld(lockFileFd_, lockFilePath_))
@@ -126,14 +125,16 @@ FileLock::~FileLock() { release(); }
 
 void FileLock::release() {
   if (lockFileFd_ >= 0) {
-    // Deleted while our locks still keep every Jet out; a held user byte
+    // Deleted while our locks still keep every Jet out, whoever made it: one
+    // we found had no user holding it, so a program that ended or crashed
+    // left it, and Jet deletes it when its last user leaves. A held user byte
     // (impossible while we hold them all, but cheap to check) keeps the file.
     bool othersHold = true;
     try {
       othersHold = userByteHeld(lockFileFd_, lockFilePath_);
     } catch (const JetError&) {
     }
-    if (createdLockFile_ && !othersHold) ::unlink(lockFilePath_.c_str());
+    if (!othersHold) ::unlink(lockFilePath_.c_str());
     ::close(lockFileFd_);
     lockFileFd_ = -1;
   }

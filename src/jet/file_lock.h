@@ -22,7 +22,8 @@
 //    that starts meanwhile finds no free user slot and no page it can lock, so
 //    it cannot open the file shared and write between our query and our
 //    insert, just as if we had opened it exclusively. On release we delete the
-//    .ldb if we created it and no other user byte is held.
+//    .ldb when no other user byte is held: ours, or a stale one left by a
+//    program that ended or crashed.
 //  - All of these are kernel locks that end with the process: a lock file left
 //    by a crashed or killed holder never blocks anyone.
 // What this cannot see: Access on Windows over a network share (its locks live
@@ -55,7 +56,6 @@ class FileLock {
 
   int databaseFd_ = -1;
   int lockFileFd_ = -1;
-  bool createdLockFile_ = false;
   std::filesystem::path lockFilePath_;
 };
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -34,13 +35,25 @@ std::unique_ptr<PageFile> PosixFileSystem::openReadOnly(const std::filesystem::p
   return openPageFile(path, false);
 }
 
-bool PosixFileSystem::exists(const std::filesystem::path& path) {
+FileKind PosixFileSystem::kind(const std::filesystem::path& path) {
   struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return FileKind::Missing;
+    ioError("Cannot look up the file", path);
+  }
+  return S_ISREG(st.st_mode) ? FileKind::Regular : FileKind::Other;
 }
 
 void PosixFileSystem::remove(const std::filesystem::path& path) {
   if (::unlink(path.c_str()) != 0) ioError("Cannot delete the file", path);
+}
+
+void PosixFileSystem::rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (kind(to) != FileKind::Missing) {
+    errno = EEXIST;
+    ioError("Cannot rename the file to", to);
+  }
+  if (::rename(from.c_str(), to.c_str()) != 0) ioError("Cannot rename the file", from);
 }
 
 void PosixFileSystem::syncDirectory(const std::filesystem::path& directory) {

@@ -72,17 +72,11 @@ void checkDefinition(const TableDef& t, const RealIndex& index, const std::strin
   for (const auto& ic : index.columns) {
     const Column* c = t.columnByNumber(ic.columnNumber);
     if (!c) refuse(where, "it names a column the table does not have");
-    switch (c->type) {
-      case kTypeLong:
-        break;
-      case kTypeByte: case kTypeInteger: case kTypeDateTime: case kTypeText:
-        if (!ic.ascending) refuse(where, "column " + columnName(*c) + " is descending, whose keys are not verified for its type");
-        break;
-      default:
-        refuse(where, "keys of column " + columnName(*c) + " (type " + std::to_string(c->type) +
-                          ") are not verified");
+    if (!keyEncodable(*c, ic.ascending) && !c->isText()) {
+      refuse(where, "keys of column " + columnName(*c) + " (type " + std::to_string(c->type) +
+                        ") are not verified");
     }
-    if (c->type == kTypeText &&
+    if (c->isText() &&
         (c->sortOrderLcid != kGeneralSortLcid || c->sortOrderVersion != 0)) {
       refuse(where, "column " + columnName(*c) + " uses another sort order (" +
                         std::to_string(c->sortOrderLcid) + " version " +
@@ -117,12 +111,12 @@ PlannedEntry planEntry(const Table& table, const RealIndex& index, const Row& ro
       }
     } else {
       allNull = false;
-      if (c.type == kTypeText && !trustedKeyText(v.text)) {
+      if (c.isText() && !trustedKeyText(v.text)) {
         refuse(plan.where, "the text in column " + columnName(c) +
                                " holds a character whose key bytes are not known for certain");
       }
-      if (c.type == kTypeDateTime && !(std::isfinite(v.real) && !std::signbit(v.real))) {
-        refuse(plan.where, "the date in column " + columnName(c) + " is before 1899-12-30");
+      if ((c.type == kTypeSingle || c.type == kTypeDouble || c.type == kTypeDateTime) && !std::isfinite(v.real)) {
+        refuse(plan.where, "the number in column " + columnName(c) + " is not finite");
       }
     }
     KeyBytes segment;

@@ -1,7 +1,9 @@
 #include "jet/index_key.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "jet/decimal.h"
 #include "jet/error.h"
 #include "jet/format.h"
 #include "jet/text.h"
@@ -137,17 +139,86 @@ bool encodeGeneralText(std::u16string_view text, bool ascending, KeyBytes& out) 
   return true;
 }
 
-bool keyEncodable(const Column& c, bool ascending) {
+bool keyEncodable(const Column& c, bool) {
   switch (c.type) {
     case kTypeBoolean: case kTypeByte: case kTypeInteger: case kTypeLong: case kTypeCurrency:
-    case kTypeSingle: case kTypeDouble: case kTypeDateTime:
+    case kTypeSingle: case kTypeDouble: case kTypeDateTime: case kTypeBinary: case kTypeGuid:
+    case kTypeNumeric:
       return true;
-    case kTypeText:
-      return c.sortOrderLcid == kGeneralSortLcid && c.sortOrderVersion == 0 && ascending;
+    case kTypeText: case kTypeMemo:
+      return c.sortOrderLcid == kGeneralSortLcid && c.sortOrderVersion == 0;
     default:
       return false;
   }
 }
+
+namespace {
+
+// Sign bit flipped for positive numbers, every bit for negative ones, so that
+// the bytes sort as the numbers do.
+void appendFloat(KeyBytes& out, const Column& c, double real) {
+  std::uint64_t bits;
+  int width;
+  if (c.type == kTypeSingle) {
+    const float f = static_cast<float>(real);
+    std::uint32_t b32;
+    std::memcpy(&b32, &f, 4);
+    bits = b32;
+    width = 4;
+  } else {
+    std::memcpy(&bits, &real, 8);
+    width = 8;
+  }
+  const std::uint64_t sign = 1ull << (8 * width - 1);
+  const std::uint64_t mask = width == 8 ? ~0ull : 0xFFFFFFFFull;
+  bits = (bits & sign) ? (~bits & mask) : (bits | sign);
+  appendBigEndian(out, bits, width);
+}
+
+// Groups of 8 bytes, each followed by 09 while more follow; the last group
+// zero-padded and followed by its count of real bytes. Descending inverts
+// everything but the 09 markers.
+void appendBinary(KeyBytes& out, std::span<const std::uint8_t> data, bool ascending) {
+  std::size_t at = 0;
+  while (data.size() - at > 8) {
+    for (std::size_t k = 0; k < 8; ++k) out.push_back(ascending ? data[at + k] : static_cast<std::uint8_t>(~data[at + k]));
+    out.push_back(0x09);
+    at += 8;
+  }
+  if (data.size() == at) return;
+  const std::size_t start = out.size();
+  out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(at), data.end());
+  out.resize(start + 8, 0x00);
+  out.push_back(static_cast<std::uint8_t>(data.size() - at));
+  if (!ascending) invert(out, start);
+}
+
+// A GUID as written out ({00112233-4455-...}): the row keeps the first three
+// groups little-endian.
+std::vector<std::uint8_t> guidInTextOrder(const std::vector<std::uint8_t>& row) {
+  std::vector<std::uint8_t> g = row;
+  std::swap(g[0], g[3]);
+  std::swap(g[1], g[2]);
+  std::swap(g[4], g[5]);
+  std::swap(g[6], g[7]);
+  return g;
+}
+
+// Jet 4 orders decimals by a sign byte (FF positive, 00 negative) over the
+// magnitude, inverted when negative; descending inverts positive values only,
+// which leaves negatives ahead of positives (Jet 4's own ordering, kept).
+void appendDecimal(KeyBytes& out, const Column& c, const Value& v, bool ascending) {
+  const Decimal d = decimalFromRow(v.bytes, c.scale);
+  const bool negative = d.negative && d.magnitude != 0;
+  KeyBytes b{0x00};
+  const auto magnitude = decimalMagnitudeBigEndian(d);
+  b.insert(b.end(), magnitude.begin(), magnitude.end());
+  if (negative == ascending) invert(b, 0);
+  b[0] = negative ? 0x00 : 0xFF;
+  out.insert(out.end(), b.begin(), b.end());
+}
+
+}  // namespace
 
 KeyBytes encodeSegment(const Column& c, const Value& v, bool ascending) {
   if (!keyEncodable(c, ascending)) {
@@ -162,40 +233,154 @@ KeyBytes encodeSegment(const Column& c, const Value& v, bool ascending) {
   }
   out.push_back(ascending ? 0x7F : 0x80);
   switch (c.type) {
-    case kTypeBoolean: out.push_back(v.integer ? 0x00 : 0xFF); break;
+    case kTypeBoolean: out.push_back(!v.null && v.integer ? 0x00 : 0xFF); break;
     case kTypeByte: out.push_back(static_cast<std::uint8_t>(v.integer)); break;
     case kTypeInteger: appendBigEndian(out, static_cast<std::uint16_t>(v.integer) ^ 0x8000u, 2); break;
     case kTypeLong: appendBigEndian(out, static_cast<std::uint32_t>(v.integer) ^ 0x80000000u, 4); break;
     case kTypeCurrency:
       appendBigEndian(out, static_cast<std::uint64_t>(v.integer) ^ 0x8000000000000000ull, 8);
       break;
-    case kTypeSingle: case kTypeDouble: case kTypeDateTime: {
-      std::uint64_t bits;
-      int width;
-      if (c.type == kTypeSingle) {
-        float f = static_cast<float>(v.real);
-        std::uint32_t b32;
-        std::memcpy(&b32, &f, 4);
-        bits = b32;
-        width = 4;
-      } else {
-        std::memcpy(&bits, &v.real, 8);
-        width = 8;
-      }
-      std::uint64_t sign = 1ull << (8 * width - 1);
-      std::uint64_t mask = width == 8 ? ~0ull : 0xFFFFFFFFull;
-      bits = (bits & sign) ? (~bits & mask) : (bits | sign);
-      appendBigEndian(out, bits, width);
-      break;
-    }
-    case kTypeText:
-      if (!encodeGeneralText(v.text, true, out)) {
+    case kTypeSingle: case kTypeDouble: case kTypeDateTime: appendFloat(out, c, v.real); break;
+    case kTypeNumeric:
+      if (v.bytes.size() != kDecimalBytes) throwError(ErrorKind::Unsupported, "A Decimal value has 17 bytes.");
+      appendDecimal(out, c, v, ascending);
+      return out;
+    case kTypeGuid:
+      if (v.bytes.size() != 16) throwError(ErrorKind::Unsupported, "A Replication ID has 16 bytes.");
+      appendBinary(out, guidInTextOrder(v.bytes), ascending);
+      return out;
+    case kTypeBinary:
+      if (v.bytes.empty()) throwError(ErrorKind::Unsupported, "The key of a zero-length binary value is not known.");
+      appendBinary(out, v.bytes, ascending);
+      return out;
+    case kTypeText: case kTypeMemo:
+      if (!encodeGeneralText(v.text, ascending, out)) {
         throwError(ErrorKind::Unsupported,
                    "A text value holds a character outside the General sort order's known table.");
       }
       return out;
   }
   if (!ascending) invert(out, 1);
+  return out;
+}
+
+namespace {
+
+std::uint64_t readBigEndian(std::span<const std::uint8_t> b) {
+  std::uint64_t v = 0;
+  for (std::uint8_t x : b) v = (v << 8) | x;
+  return v;
+}
+
+// The data of a binary segment, and the bytes it takes.
+std::optional<std::pair<std::vector<std::uint8_t>, std::size_t>> readBinary(std::span<const std::uint8_t> b,
+                                                                           bool ascending) {
+  std::vector<std::uint8_t> data;
+  for (std::size_t at = 0; at + 9 <= b.size(); at += 9) {
+    std::uint8_t group[9];
+    for (int k = 0; k < 9; ++k) group[k] = ascending || (k == 8 && b[at + 8] == 0x09) ? b[at + k] : static_cast<std::uint8_t>(~b[at + k]);
+    if (group[8] == 0x09) {
+      data.insert(data.end(), group, group + 8);
+      continue;
+    }
+    if (group[8] < 1 || group[8] > 8) return std::nullopt;
+    data.insert(data.end(), group, group + group[8]);
+    return std::make_pair(data, at + 9);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<DecodedSegment> decodeSegment(const Column& c, std::span<const std::uint8_t> key, bool ascending) {
+  if (key.empty()) return std::nullopt;
+  DecodedSegment out;
+  Value v;
+  v.type = c.type;
+  if (c.type != kTypeBoolean && key[0] == (ascending ? 0x00 : 0xFF)) {
+    out.length = 1;
+    out.value = v;
+    return out;
+  }
+  if (key[0] != (ascending ? 0x7F : 0x80)) return std::nullopt;
+  KeyBytes b(key.begin() + 1, key.end());
+  auto need = [&](std::size_t n) { return b.size() >= n; };
+  auto plain = [&](std::size_t n) {
+    KeyBytes p(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n));
+    if (!ascending) invert(p, 0);
+    return p;
+  };
+  v.null = false;
+  switch (c.type) {
+    case kTypeBoolean:
+      if (!need(1)) return std::nullopt;
+      v.integer = plain(1)[0] == 0x00 ? 1 : 0;
+      out.length = 2;
+      break;
+    case kTypeByte:
+      if (!need(1)) return std::nullopt;
+      v.integer = plain(1)[0];
+      out.length = 2;
+      break;
+    case kTypeInteger: case kTypeLong: case kTypeCurrency: {
+      const std::size_t n = c.type == kTypeInteger ? 2 : c.type == kTypeLong ? 4 : 8;
+      if (!need(n)) return std::nullopt;
+      const std::uint64_t sign = 1ull << (8 * n - 1);
+      const std::uint64_t raw = readBigEndian(plain(n)) ^ sign;
+      const int unused = static_cast<int>(64 - 8 * n);
+      v.integer = static_cast<std::int64_t>(raw << unused) >> unused;
+      out.length = 1 + n;
+      break;
+    }
+    case kTypeSingle: case kTypeDouble: case kTypeDateTime: {
+      const std::size_t n = c.type == kTypeSingle ? 4 : 8;
+      if (!need(n)) return std::nullopt;
+      const std::uint64_t sign = 1ull << (8 * n - 1);
+      const std::uint64_t mask = n == 8 ? ~0ull : 0xFFFFFFFFull;
+      std::uint64_t bits = readBigEndian(plain(n));
+      bits = (bits & sign) ? (bits ^ sign) : (~bits & mask);
+      if (n == 4) {
+        float f;
+        const auto b32 = static_cast<std::uint32_t>(bits);
+        std::memcpy(&f, &b32, 4);
+        v.real = f;
+      } else {
+        std::memcpy(&v.real, &bits, 8);
+      }
+      out.length = 1 + n;
+      break;
+    }
+    case kTypeNumeric: {
+      if (!need(kDecimalBytes)) return std::nullopt;
+      KeyBytes d(b.begin(), b.begin() + kDecimalBytes);
+      const bool negative = d[0] == 0x00;
+      if (negative == ascending) invert(d, 1);
+      Decimal value;
+      value.negative = negative;
+      value.scale = c.scale;
+      for (std::size_t k = 1; k < kDecimalBytes; ++k) value.magnitude = (value.magnitude << 8) | d[k];
+      v.bytes = decimalToRow(value);
+      v.scale = c.scale;
+      out.length = 1 + kDecimalBytes;
+      break;
+    }
+    case kTypeGuid: case kTypeBinary: {
+      auto data = readBinary(b, ascending);
+      if (!data || (c.type == kTypeGuid && data->first.size() != 16)) return std::nullopt;
+      v.bytes = c.type == kTypeGuid ? guidInTextOrder(data->first) : data->first;
+      out.length = 1 + data->second;
+      break;
+    }
+    case kTypeText: case kTypeMemo: {
+      const auto end = std::find(b.begin(), b.end(), std::uint8_t{0x00});
+      if (end == b.end()) return std::nullopt;
+      // Both orders end at their first 00 (descending bytes are inverted codes, never 00).
+      out.length = 2 + static_cast<std::size_t>(end - b.begin());
+      return out;
+    }
+    default: return std::nullopt;
+  }
+  out.value = v;
   return out;
 }
 

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,15 @@ bool encodeGeneralText(std::u16string_view text, bool ascending, KeyBytes& out);
 // One column's segment: flag byte + value bytes. Throws JetError(Unsupported)
 // for a type or value this engine cannot encode exactly.
 KeyBytes encodeSegment(const Column& column, const Value& value, bool ascending);
+
+// One column's segment read back from stored key bytes: how many bytes it
+// takes, and its value, except for text (whose key keeps no case). Nothing
+// when the bytes are no segment of this column.
+struct DecodedSegment {
+  std::size_t length = 0;
+  std::optional<Value> value;
+};
+std::optional<DecodedSegment> decodeSegment(const Column& column, std::span<const std::uint8_t> key, bool ascending);
 
 // Whether keys of this column can be encoded (type and sort order).
 bool keyEncodable(const Column& column, bool ascending);

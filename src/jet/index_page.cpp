@@ -31,8 +31,11 @@ std::uint32_t nodeChild(const KeyBytes& e) {
 std::span<const std::uint8_t> nodeBound(const KeyBytes& e) { return std::span(e).first(e.size() - 4); }
 
 IndexPage readIndexPage(Pager& pager, std::uint32_t page, std::uint32_t owner) {
-  PageRef data = pager.page(page);
-  ByteView b(*data, page, 0, "index page");
+  return parseIndexPage(*pager.page(page), page, owner);
+}
+
+IndexPage parseIndexPage(const PageData& data, std::uint32_t page, std::uint32_t owner) {
+  ByteView b(data, page, 0, "index page");
   IndexPage p;
   p.number = page;
   p.type = b.u8(0);

@@ -9,9 +9,10 @@
 //  1. The pager takes the current image of every page it will overwrite
 //     (from its cache, which was read under the lock, else from the file).
 //  2. save(): create the journal (exclusively: one that exists means recovery
-//     has not run), write its header (original file length, record count, a
-//     random salt, header checksum) and one record per page (page number,
-//     original image, checksum over salt, number and image).
+//     has not run) and write it (journal_format.h): the file's length before
+//     and after the commit, a digest of page 0, and per page the original
+//     image and digests of the image the commit writes; appended pages get
+//     their digests only.
 //  3. save(): fsync the journal. The rollback data must be on disk before the
 //     first original byte is overwritten.
 //  4. save(): fsync the folder. The journal's name must be on disk too, or a
@@ -21,8 +22,6 @@
 //     journal, the only way back, goes away.
 //  7. clear(): delete the journal and fsync the folder. This is the commit
 //     point: once the name is gone on disk the next open keeps the new pages.
-//     It happens before the lock is released, so a journal can never come back
-//     after another program has changed the file.
 // When a step fails: in 2-4 save() deletes the journal and throws (the database
 // was not touched). In 5-6 the pager throws, and destroying the journal object
 // (or undo()) writes the originals back, truncates, fsyncs and deletes the
@@ -33,16 +32,23 @@
 //
 // Recovery (recoverJournal), on every open with the lock held, before any page
 // is read:
-//  - no journal: nothing to do;
-//  - a hot journal (magic, header checksum, exact length, every record
-//    checksum valid, page numbers inside the original length): write the
-//    original images back, truncate to the original length, fsync the
-//    database, delete the journal, fsync the folder. A crash meanwhile leaves
-//    the journal, so recovery runs again; it is idempotent;
-//  - anything else is a journal cut off while it was written (before its fsync,
-//    so before the database was touched): it is deleted.
-// The salt keeps blocks of an earlier journal, which a crash can expose inside
-// a new file, from passing as records of this one.
+//  - no journal: nothing to do; something else of that name (a folder, a
+//    pipe): refused, nothing is opened;
+//  - a journal cut off while it was written (before its fsync, so before the
+//    database was touched) fails its length or checksums: it is deleted;
+//  - a complete journal is applied only to the file its commit left: every
+//    journaled page holds, sector by sector, its old or its new bytes, the
+//    length lies between the old and the new one, pages past the old end hold
+//    the new bytes or nothing, and page 0 is unchanged. Then the originals go
+//    back, the file is cut to its old length and synced, the journal deleted
+//    and the folder synced; a crash meanwhile leaves the journal, so recovery
+//    runs again (it is idempotent).
+//  - Otherwise the file was changed after the interrupted commit (by another
+//    program, or replaced by another copy) and rolling back would destroy
+//    that change: nothing is written, the journal is renamed to
+//    "<journal>-not-applied" and the open is refused with a description.
+// Jet and other programs know nothing of the journal, so the commit's own
+// lock cannot keep them from writing between a crash and the next open.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +61,8 @@
 namespace lorvanta::jet {
 
 std::filesystem::path journalPathFor(const std::filesystem::path& database);
+// Where a journal that does not belong to the file beside it is kept.
+inline constexpr const char* kSetAsideSuffix = "-not-applied";
 
 class RollbackJournal final : public Journal {
  public:
@@ -65,8 +73,7 @@ class RollbackJournal final : public Journal {
   RollbackJournal(const RollbackJournal&) = delete;
   RollbackJournal& operator=(const RollbackJournal&) = delete;
 
-  void save(std::uint64_t originalFileSize,
-            const std::vector<std::pair<std::uint32_t, PageData>>& originals) override;
+  void save(const PendingCommit& commit) override;
   void clear() override;
   // Puts the original pages back after a failed commit; throws JetError(Io)
   // when it cannot, leaving the journal for the next open.
@@ -89,8 +96,9 @@ class RollbackJournal final : public Journal {
 
 enum class RecoveryOutcome { NoJournal, RolledBack, Discarded };
 
-// Throws JetError(Io) when a hot journal cannot be applied; the journal then
-// stays, and the database must not be read or written.
+// Throws JetError(Io) when a journal cannot be applied, or must not be (the
+// file changed since; the journal is then set aside); the database must then
+// not be read or written.
 RecoveryOutcome recoverJournal(FileSystem& fileSystem, const std::filesystem::path& databasePath,
                                PageFile& database);
 

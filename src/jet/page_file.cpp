@@ -79,14 +79,16 @@ class PosixPageFile : public PageFile {
 }  // namespace
 
 std::unique_ptr<PageFile> openPageFile(const std::filesystem::path& path, bool writable) {
-  int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-  if (fd < 0) ioError("Cannot open the database file '" + path.string() + "'");
+  // Non-blocking, so that a pipe of that name cannot stall the open; it is
+  // refused below. Regular files ignore the flag.
+  int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) ioError("Cannot open the file '" + path.string() + "'");
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    throwError(ErrorKind::Io, "Cannot open the database file '" + path.string() +
-                                  "': it is not an ordinary file.");
+    throwError(ErrorKind::Io, "Cannot open the file '" + path.string() + "': it is not an ordinary file.");
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return std::make_unique<PosixPageFile>(fd, writable);
 }
 

@@ -29,6 +29,7 @@ Pager::Pager(std::unique_ptr<PageFile> file) : file_(std::move(file)) {
 }
 
 PageRef Pager::page(std::uint32_t page) {
+  requireUsable();
   ++counters_.pageFetches;
   if (page >= pageCount_) {
     throwCorrupt("a reference to page " + std::to_string(page) + " lies beyond the end of the file (" +
@@ -51,6 +52,7 @@ PageRef Pager::readFromFile(std::uint32_t page) {
 
 void Pager::begin() {
   if (inTransaction_) return;
+  requireUsable();
   if (!file_->writable()) {
     throwError(ErrorKind::Unsupported, "The database file was opened read-only.");
   }
@@ -85,35 +87,65 @@ std::vector<std::uint32_t> Pager::stagedPages() const {
   return pages;
 }
 
+PageRef Pager::original(std::uint32_t page) {
+  requireUsable();
+  if (page >= filePages_) {
+    throwCorrupt("page " + std::to_string(page) + " is not in the file yet", page, 0);
+  }
+  // The cache holds the file's image: it was read under the lock, which
+  // the writer takes before its first read, or written by our last commit.
+  if (auto cached = cache_.find(page); cached != cache_.end()) return cached->second;
+  auto data = std::make_shared<PageData>();
+  file_->read(static_cast<std::uint64_t>(page) * format::kPageSize, *data);
+  ++counters_.pagesRead;
+  return data;
+}
+
+PendingCommit Pager::pendingCommit() {
+  PendingCommit pending;
+  pending.originalFileSize = static_cast<std::uint64_t>(filePages_) * format::kPageSize;
+  pending.newFileSize = static_cast<std::uint64_t>(pageCount_) * format::kPageSize;
+  for (const auto& [page, data] : staged_) {
+    pending.images.emplace_back(page, data);
+    if (page < filePages_) pending.originals.emplace_back(page, *original(page));
+  }
+  if (!pending.originals.empty() && pending.originals.front().first == 0) {
+    pending.header = std::make_shared<PageData>(pending.originals.front().second);
+  } else {
+    pending.header = page(0);
+  }
+  return pending;
+}
+
 void Pager::commit(Journal& journal) {
   if (!inTransaction_) return;
-  std::vector<std::pair<std::uint32_t, PageData>> originals;
-  for (const auto& [page, data] : staged_) {
-    if (page < filePages_) {
-      // The cache holds the file's image: it was read under the lock, which
-      // the writer takes before its first read, or written by our last commit.
-      if (auto cached = cache_.find(page); cached != cache_.end()) {
-        originals.emplace_back(page, *cached->second);
-        continue;
-      }
-      PageData original;
-      file_->read(static_cast<std::uint64_t>(page) * format::kPageSize, original);
-      originals.emplace_back(page, original);
+  requireUsable();
+  journal.save(pendingCommit());
+  try {
+    for (const auto& [page, data] : staged_) {
+      file_->write(static_cast<std::uint64_t>(page) * format::kPageSize, *data);
+      ++counters_.pagesWritten;
     }
+    file_->sync();
+    ++counters_.syncs;
+    journal.clear();
+  } catch (...) {
+    failedWrite_ = true;
+    cache_.clear();
+    throw;
   }
-  journal.save(static_cast<std::uint64_t>(filePages_) * format::kPageSize, originals);
-  for (const auto& [page, data] : staged_) {
-    file_->write(static_cast<std::uint64_t>(page) * format::kPageSize, *data);
-    ++counters_.pagesWritten;
-  }
-  file_->sync();
-  ++counters_.syncs;
-  journal.clear();
   for (const auto& [page, data] : staged_) cache_[page] = data;
   staged_.clear();
   filePages_ = pageCount_;
   inTransaction_ = false;
   file_->unlock();
+}
+
+void Pager::requireUsable() const {
+  if (failedWrite_) {
+    throwError(ErrorKind::Io,
+               "A write to the database failed; open the database again before using it.");
+  }
 }
 
 void Pager::rollback() {

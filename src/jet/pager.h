@@ -6,7 +6,11 @@
 // them durable in one step through a Journal (original pages saved and synced
 // before the database is touched, then pages written, file synced, journal
 // cleared). Without a journal commit() refuses: nothing is ever written
-// non-atomically. rollback() drops the staged pages.
+// non-atomically. rollback() drops the staged pages. A commit that fails once
+// the file is being written leaves the pager unusable: the file then holds
+// the old pages, the new ones or a mix until the journal is applied, and
+// nothing read from it before can be trusted; the database must be opened
+// again.
 #pragma once
 
 #include <array>
@@ -31,14 +35,24 @@ struct PagerCounters {
   std::uint64_t syncs = 0;
 };
 
+// What one commit will do to the file, as its journal needs it.
+struct PendingCommit {
+  std::uint64_t originalFileSize = 0;
+  std::uint64_t newFileSize = 0;
+  // The current bytes of every existing page about to change, ascending.
+  std::vector<std::pair<std::uint32_t, PageData>> originals;
+  // Every page about to be written (changed and appended), ascending, with
+  // the bytes it will hold.
+  std::vector<std::pair<std::uint32_t, PageRef>> images;
+  PageRef header;  // page 0 as the file holds it now
+};
+
 // Saves what a commit overwrites, so that a crash mid-commit can be undone.
 class Journal {
  public:
   virtual ~Journal() = default;
-  // Called once per commit, before any database write: the file's size and the
-  // original bytes of every existing page about to change. Must be durable on return.
-  virtual void save(std::uint64_t originalFileSize,
-                    const std::vector<std::pair<std::uint32_t, PageData>>& originals) = 0;
+  // Called once per commit, before any database write. Must be durable on return.
+  virtual void save(const PendingCommit& commit) = 0;
   // Called after the database file is synced: the commit is complete.
   virtual void clear() = 0;
 };
@@ -63,11 +77,19 @@ class Pager {
   PageData& stage(std::uint32_t page);
   std::uint32_t append();  // a zeroed page past the current end, staged
   std::vector<std::uint32_t> stagedPages() const;
+  // Pages the file had when the transaction began (staged ones are rewritten, others appended).
+  std::uint32_t filePageCount() const { return filePages_; }
+  // The file's bytes of a page the transaction has not written yet, even while it is staged.
+  PageRef original(std::uint32_t page);
+  // Whether page() would answer without reading the file.
+  bool atHand(std::uint32_t page) const { return staged_.count(page) != 0 || cache_.count(page) != 0; }
   void commit(Journal& journal);
   void rollback();  // drops staged pages and releases the lock
 
  private:
   PageRef readFromFile(std::uint32_t page);
+  void requireUsable() const;
+  PendingCommit pendingCommit();
 
   std::unique_ptr<PageFile> file_;
   std::uint32_t filePages_ = 0;
@@ -75,6 +97,7 @@ class Pager {
   std::unordered_map<std::uint32_t, PageRef> cache_;
   std::map<std::uint32_t, std::shared_ptr<PageData>> staged_;
   bool inTransaction_ = false;
+  bool failedWrite_ = false;
   PagerCounters counters_;
 };
 

@@ -40,6 +40,17 @@ ColumnRules PropertyBlob::rulesFor(std::u16string_view column) const {
   if (auto* p = o->find(u"Required")) rules.required = propertyBool(*p);
   if (auto* p = o->find(u"AllowZeroLength")) rules.allowZeroLength = propertyBool(*p);
   if (auto* p = o->find(u"ValidationRule")) rules.validationRule = propertyText(*p);
+  if (auto* p = o->find(u"ValidationText")) rules.validationText = propertyText(*p);
+  return rules;
+}
+
+ColumnRules PropertyBlob::tableRules() const {
+  ColumnRules rules;
+  for (const auto& o : objects) {
+    if (!o.objectName.empty()) continue;
+    if (auto* p = o.find(u"ValidationRule")) rules.validationRule = propertyText(*p);
+    if (auto* p = o.find(u"ValidationText")) rules.validationText = propertyText(*p);
+  }
   return rules;
 }
 

@@ -26,12 +26,14 @@ struct ColumnRules {
   bool required = false;
   bool allowZeroLength = true;                   // Jet's default when the property is absent
   std::optional<std::u16string> validationRule;
+  std::optional<std::u16string> validationText;  // shown when the rule fails
 };
 
 struct PropertyBlob {
   std::vector<ObjectProperties> objects;
   const ObjectProperties* forColumn(std::u16string_view column) const;
   ColumnRules rulesFor(std::u16string_view column) const;
+  ColumnRules tableRules() const;  // the table's own ValidationRule and ValidationText
 };
 
 // Parses the blob; `page` is only for error reports. An empty blob has no properties.

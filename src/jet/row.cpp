@@ -69,7 +69,10 @@ Value decodeField(Pager& pager, const Column& c, const ByteView& f) {
     case kTypeOle: v.bytes = readLongValue(pager, f.span(), f.page(), f.base()); break;
     case kTypeGuid: f.need(0, 16); [[fallthrough]];
     case kTypeNumeric:
-      if (c.type == kTypeNumeric) f.need(0, 17);
+      if (c.type == kTypeNumeric) {
+        f.need(0, 17);
+        v.scale = c.scale;
+      }
       [[fallthrough]];
     default: v.bytes.assign(f.span().begin(), f.span().end()); break;
   }

@@ -6,7 +6,9 @@
 #include "common/utf16.h"
 #include "jet/error.h"
 #include "jet/row.h"
+#include "jet/expression.h"
 #include "jet/row_insert.h"
+#include "jet/row_rules.h"
 #include "jet/value_convert.h"
 
 namespace lorvanta::jet {
@@ -17,10 +19,11 @@ using namespace format;
 
 std::string fieldName(const Table& t, const Column& c) { return "'" + toUtf8(t.entry.name) + "." + toUtf8(c.name) + "'"; }
 
-[[noreturn]] void refuseDefault(const Table& t, const Column& c, const std::u16string& expression) {
+[[noreturn]] void refuseDefault(const Table& t, const Column& c, const std::u16string& expression,
+                               const std::string& why) {
   throwError(ErrorKind::Unsupported, "The default value '" + toUtf8(expression) + "' of field " +
-                                         fieldName(t, c) +
-                                         " is an expression this engine cannot evaluate; nothing was written.");
+                                         fieldName(t, c) + " is an expression this engine cannot evaluate (" +
+                                         why + "); nothing was written.");
 }
 
 std::u16string trim(std::u16string_view s) {
@@ -30,92 +33,24 @@ std::u16string trim(std::u16string_view s) {
   return std::u16string(s.substr(a, b - a));
 }
 
-std::string lowerAscii(std::u16string_view s) {
-  std::string out;
-  for (char16_t ch : s) {
-    if (ch > 0x7E) return {};
-    out.push_back(static_cast<char>(std::tolower(static_cast<int>(ch))));
-  }
-  return out;
-}
-
-// "text" or 'text' with the quote doubled inside; nothing when not one literal.
-std::optional<std::u16string> stringLiteral(const std::u16string& s) {
-  if (s.size() < 2 || (s.front() != u'"' && s.front() != u'\'') || s.back() != s.front()) return std::nullopt;
-  const char16_t q = s.front();
-  std::u16string out;
-  for (std::size_t i = 1; i + 1 < s.size(); ++i) {
-    if (s[i] == q) {
-      if (i + 2 >= s.size() || s[i + 1] != q) return std::nullopt;
-      ++i;
-    }
-    out.push_back(s[i]);
-  }
-  return out;
-}
-
-bool isNumberLiteral(const std::u16string& s) {
-  if (s.empty()) return false;
-  bool digit = false;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    char16_t ch = s[i];
-    if (ch >= u'0' && ch <= u'9') digit = true;
-    else if (!(ch == u'.' || ((ch == u'-' || ch == u'+') && i == 0))) return false;
-  }
-  return digit;
-}
-
 Value nullOf(const Column& c) {
   Value v;
   v.type = c.type;
   return v;
 }
 
+// Access stores a default as typed, with or without a leading "=".
 Value defaultValue(const Table& t, const Column& c, const std::u16string& stored, double now) {
   std::u16string e = trim(stored);
   if (!e.empty() && e.front() == u'=') e = trim(std::u16string_view(e).substr(1));
   if (e.empty()) return nullOf(c);
-  const std::string word = lowerAscii(e);
-  if (word == "null") return nullOf(c);
-  if (auto text = stringLiteral(e)) {
-    try {
-      return convertText(c, *text);
-    } catch (const JetError&) {
-      refuseDefault(t, c, stored);
-    }
+  try {
+    ExprContext context;
+    context.now = now;
+    return convertExpressionValue(c, Expression::parse(e).evaluate(context));
+  } catch (const JetError& error) {
+    refuseDefault(t, c, stored, error.what());
   }
-  if (isNumberLiteral(e) && c.type != kTypeText && c.type != kTypeMemo) {
-    try {
-      return convertText(c, e);
-    } catch (const JetError&) {
-      refuseDefault(t, c, stored);
-    }
-  }
-  const bool truth = word == "true" || word == "yes" || word == "on";
-  const bool falsity = word == "false" || word == "no" || word == "off";
-  if (truth || falsity) {
-    Value v = nullOf(c);
-    v.null = false;
-    switch (c.type) {
-      case kTypeBoolean: v.integer = truth ? 1 : 0; return v;
-      case kTypeByte: if (truth) break; v.integer = 0; return v;
-      case kTypeInteger: case kTypeLong: v.integer = truth ? -1 : 0; return v;
-      case kTypeCurrency: v.integer = truth ? -10000 : 0; return v;
-      case kTypeSingle: case kTypeDouble: v.real = truth ? -1 : 0; return v;
-      default: break;
-    }
-    refuseDefault(t, c, stored);
-  }
-  if (word == "date()" || word == "now()" || word == "time()") {
-    if (c.type != kTypeDateTime) refuseDefault(t, c, stored);
-    Value v = nullOf(c);
-    v.null = false;
-    const double day = std::trunc(now);
-    const double time = std::fabs(now - day);
-    v.real = word == "now()" ? now : word == "date()" ? day : time;
-    return v;
-  }
-  refuseDefault(t, c, stored);
 }
 
 std::uint32_t nextAutonumber(Pager& pager, const Table& t, const Column& c, bool scan) {
@@ -192,16 +127,6 @@ void assignText(const Table& table, NewRow& row, std::u16string_view field, std:
 
 Row completeRow(Pager& pager, const Table& t, const NewRow& assigned, double now,
                 std::optional<std::uint32_t>& autonumber, bool scanForAutonumber) {
-  for (const auto& object : t.properties.objects) {
-    const Property* rule = object.find(u"ValidationRule");
-    if (rule && !trim(propertyText(*rule)).empty()) {
-      throwError(ErrorKind::Unsupported,
-                 (object.objectName.empty() ? "Table '" + toUtf8(t.entry.name) + "'"
-                                            : "Field '" + toUtf8(t.entry.name) + "." + toUtf8(object.objectName) + "'") +
-                     " has the validation rule '" + toUtf8(propertyText(*rule)) +
-                     "', which this engine cannot check; nothing was written.");
-    }
-  }
   Row row;
   autonumber.reset();
   for (std::size_t i = 0; i < t.def.columns.size(); ++i) {
@@ -229,6 +154,7 @@ Row completeRow(Pager& pager, const Table& t, const NewRow& assigned, double now
     }
     checkValue(t, c, row.back());
   }
+  checkValidationRules(t, row, now);
   return row;
 }
 

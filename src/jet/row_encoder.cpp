@@ -49,6 +49,10 @@ void putFixed(std::uint8_t* at, const Column& c, const Value& v) {
       if (v.bytes.size() != 16) refuseColumn(c, "a Replication ID has 16 bytes");
       std::memcpy(at, v.bytes.data(), 16);
       break;
+    case kTypeNumeric:
+      if (v.bytes.size() != 17) refuseColumn(c, "a Decimal has 17 bytes");
+      std::memcpy(at, v.bytes.data(), 17);
+      break;
     default: refuseColumn(c, "this engine does not write values of this type");
   }
 }

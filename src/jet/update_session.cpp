@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "jet/error.h"
 #include "jet/journal.h"
 
 namespace lorvanta::jet {
@@ -32,6 +33,13 @@ class HeldPageFile final : public PageFile {
 UpdateSession::UpdateSession(const std::filesystem::path& path, const std::u16string& password)
     : path_(path) {
   if (::access(path.c_str(), W_OK) != 0) {
+    // What such a file holds is half of an update until the journal is applied.
+    const std::filesystem::path journal = journalPathFor(path);
+    if (fileSystem_.exists(journal)) {
+      throwError(ErrorKind::Io, "An update of the database was interrupted ('" + journal.string() +
+                                    "' is beside it) and must be finished by opening the database where "
+                                    "the file can be written; here it is read-only. Nothing was read.");
+    }
     database_ = Database::open(openPageFile(path, false), password);
     return;
   }

@@ -22,7 +22,7 @@ class UpdateSession {
   // Throws JetError(Busy) when another program holds the database, and the
   // errors of Database::open. A file we may not write is opened read-only,
   // without the lock (nobody can be changing it through us), and refuses
-  // every insert.
+  // every insert; with a journal beside it, it is not opened at all.
   UpdateSession(const std::filesystem::path& path, const std::u16string& password);
 
   Database& database() { return *database_; }

@@ -14,6 +14,7 @@ struct Value {
   double real = 0;            // Single, Double, Date/Time (OLE date)
   std::u16string text;        // Text, Memo
   std::vector<std::uint8_t> bytes;  // Binary, OLE, GUID, Numeric (17 bytes), fixed binary
+  std::uint8_t scale = 0;           // Numeric: the column's decimals
   // Memo/OLE not read (the reader was asked to skip long values): its length.
   bool longValueSkipped = false;
   std::uint32_t longValueLength = 0;

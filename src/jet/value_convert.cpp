@@ -7,7 +7,10 @@
 #include <optional>
 
 #include "common/utf16.h"
+#include "jet/decimal.h"
 #include "jet/error.h"
+#include "jet/expression.h"
+#include "jet/value_format.h"
 #include "jet/format.h"
 
 namespace lorvanta::jet {
@@ -27,6 +30,7 @@ std::string typeName(std::uint8_t type) {
     case kTypeDouble: return "Double";
     case kTypeDateTime: return "Date/Time";
     case kTypeGuid: return "Replication ID";
+    case kTypeNumeric: return "Decimal";
     default: return "type " + std::to_string(type);
   }
 }
@@ -195,6 +199,12 @@ double oleDate(int year, int month, int day, int hour, int minute, int second) {
   return days < 0 ? days - fraction : days + fraction;
 }
 
+std::optional<double> parseDateText(std::u16string_view text) {
+  auto s = narrowTrimmed(text);
+  if (!s) return std::nullopt;
+  return parseDate(*s);
+}
+
 double oleDateNow() {
   std::time_t t = std::time(nullptr);
   std::tm local{};
@@ -242,13 +252,22 @@ Value convertText(const Column& c, std::u16string_view text) {
     case kTypeDouble: {
       auto d = parseNumber(*s);
       if (!d || (c.type == kTypeSingle && std::fabs(*d) > 3.402823466e38)) cannot(c, text);
-      v.real = c.type == kTypeSingle ? static_cast<double>(static_cast<float>(*d)) : *d;
+      // -0 is stored as 0, as Jet stores it.
+      v.real = (c.type == kTypeSingle ? static_cast<double>(static_cast<float>(*d)) : *d) + 0.0;
       return v;
     }
     case kTypeDateTime: {
       auto d = parseDate(*s);
       if (!d) cannot(c, text, "not a date or time");
       v.real = *d;
+      return v;
+    }
+    case kTypeNumeric: {
+      auto d = parseDecimal(*s, c.precision, c.scale);
+      if (!d) cannot(c, text, "not a number of at most " + std::to_string(c.precision) + " digits, " +
+                                  std::to_string(c.scale) + " of them decimals");
+      v.bytes = decimalToRow(*d);
+      v.scale = c.scale;
       return v;
     }
     case kTypeGuid: {
@@ -259,6 +278,65 @@ Value convertText(const Column& c, std::u16string_view text) {
     }
     default:
       cannot(c, text, "this engine does not convert text for this type");
+  }
+}
+
+Value convertExpressionValue(const Column& c, const ExprValue& e) {
+  Value v;
+  v.type = c.type;
+  switch (e.kind) {
+    case ExprValue::Kind::Null: return v;
+    case ExprValue::Kind::Text: return convertText(c, e.text);
+    case ExprValue::Kind::Number:
+      if (!e.literal.empty()) return convertText(c, fromUtf8(e.literal));
+      {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, c.isText() ? "%.15G" : "%.17G", e.number);
+        return convertText(c, fromUtf8(buf));
+      }
+    case ExprValue::Kind::Boolean:
+      if (c.type == kTypeBoolean) {
+        v.null = false;
+        v.integer = e.number != 0 ? 1 : 0;
+        return v;
+      }
+      if (c.isText()) cannot(c, e.number ? u"True" : u"False", "a Yes/No value is not stored as text here");
+      return convertText(c, e.number ? u"-1" : u"0");
+    case ExprValue::Kind::Date:
+      if (c.type == kTypeDateTime || c.type == kTypeDouble || c.type == kTypeSingle) {
+        v.null = false;
+        v.real = c.type == kTypeSingle ? static_cast<double>(static_cast<float>(e.number)) : e.number;
+        return v;
+      }
+      return convertText(c, fromUtf8(c.isText() ? formatUsDate(e.number) : std::to_string(e.number)));
+  }
+  return v;
+}
+
+ExprValue expressionValueOf(const Column& c, const Value& v) {
+  ExprValue e;
+  if (v.null) return e;
+  switch (c.type) {
+    case kTypeBoolean: e.kind = ExprValue::Kind::Boolean; e.number = v.integer ? -1 : 0; return e;
+    case kTypeByte: case kTypeInteger: case kTypeLong:
+      e.kind = ExprValue::Kind::Number;
+      e.number = static_cast<double>(v.integer);
+      return e;
+    case kTypeCurrency:
+      e.kind = ExprValue::Kind::Number;
+      e.number = static_cast<double>(v.integer) / 10000.0;
+      return e;
+    case kTypeSingle: case kTypeDouble: e.kind = ExprValue::Kind::Number; e.number = v.real; return e;
+    case kTypeDateTime: e.kind = ExprValue::Kind::Date; e.number = v.real; return e;
+    case kTypeNumeric:
+      e.kind = ExprValue::Kind::Number;
+      e.number = decimalToDouble(decimalFromRow(v.bytes, c.scale));
+      return e;
+    case kTypeText: case kTypeMemo: e.kind = ExprValue::Kind::Text; e.text = v.text; return e;
+    case kTypeGuid: e.kind = ExprValue::Kind::Text; e.text = fromUtf8(formatGuid(v.bytes)); return e;
+    default:
+      throwError(ErrorKind::Unsupported, "The field '" + toUtf8(c.name) + "' (" + typeName(c.type) +
+                                             ") cannot take part in an expression.");
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/utf16.h"
+#include "jet/decimal.h"
 #include "jet/format.h"
 
 namespace lorvanta::jet {
@@ -55,6 +56,26 @@ CivilTime oleDateToCivil(double ole) {
   return t;
 }
 
+std::string formatGuid(const std::vector<std::uint8_t>& b) {
+  if (b.size() != 16) return hex(b);
+  // The first three groups are stored little-endian.
+  const std::vector<std::uint8_t> order = {b[3], b[2], b[1], b[0], b[5], b[4], b[7], b[6]};
+  std::string h = hex(order) + hex(std::vector<std::uint8_t>(b.begin() + 8, b.end()));
+  return "{" + h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) + "-" +
+         h.substr(20) + "}";
+}
+
+std::string formatUsDate(double ole) {
+  const CivilTime t = oleDateToCivil(ole);
+  char date[16], time[24];
+  std::snprintf(date, sizeof date, "%d/%d/%d", t.month, t.day, t.year);
+  std::snprintf(time, sizeof time, "%d:%02d:%02d %s", t.hour % 12 == 0 ? 12 : t.hour % 12, t.minute, t.second,
+                t.hour < 12 ? "AM" : "PM");
+  const bool noTime = t.hour == 0 && t.minute == 0 && t.second == 0;
+  if (std::trunc(ole) == 0 && !noTime) return time;
+  return noTime ? std::string(date) : std::string(date) + " " + time;
+}
+
 std::string formatValue(const Value& v) {
   if (v.null) return "NULL";
   char buf[64];
@@ -77,6 +98,9 @@ std::string formatValue(const Value& v) {
                     t.hour, t.minute, t.second);
       return buf;
     }
+    case kTypeNumeric:
+      if (v.bytes.size() != kDecimalBytes) return hex(v.bytes);
+      return formatDecimal(decimalFromRow(v.bytes, v.scale));
     case kTypeText: case kTypeMemo:
       if (v.longValueSkipped) return "(memo, " + std::to_string(v.longValueLength) + " bytes)";
       return toUtf8(v.text);

@@ -5,8 +5,10 @@
 #include "registration/ado_interfaces_win32.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "registration/com_ref_win32.h"
+#include "registration/connection_string.h"
 #include "registration/database_access.h"
 
 namespace lorvanta {
@@ -62,6 +64,39 @@ std::u16string fromFailureCode(HRESULT hr) {
   return text + u" (" + codeText + u")";
 }
 
+// What the lookup of a provider by name fails with: no such name, no such
+// class, and ADO's adErrProviderNotFound.
+constexpr HRESULT kAdErrProviderNotFound = static_cast<HRESULT>(0x800A0E7A);
+
+bool sameIgnoringCase(std::u16string_view a, std::u16string_view b) {
+  return CompareStringOrdinal(reinterpret_cast<const wchar_t*>(a.data()), static_cast<int>(a.size()),
+                              reinterpret_cast<const wchar_t*>(b.data()), static_cast<int>(b.size()),
+                              TRUE) == CSTR_EQUAL;
+}
+
+// The last Provider keyword's value, as OLE DB takes it; none when absent or
+// when the string does not parse.
+std::optional<std::u16string> providerOf(const std::u16string& connectionString) {
+  std::optional<std::u16string> provider;
+  try {
+    for (const auto& [keyword, value] : parseConnectionString(connectionString))
+      if (sameIgnoringCase(keyword, u"Provider")) provider = value;
+  } catch (const DatabaseError&) {
+    return std::nullopt;
+  }
+  return provider;
+}
+
+bool providerNotFound(HRESULT hr, const std::u16string& connectionString) {
+  if (hr == REGDB_E_CLASSNOTREG || hr == CO_E_CLASSSTRING || hr == kAdErrProviderNotFound)
+    return true;
+  const std::optional<std::u16string> provider = providerOf(connectionString);
+  if (!provider || provider->empty()) return false;
+  const std::wstring name(provider->begin(), provider->end());
+  CLSID ignored;
+  return FAILED(CLSIDFromProgID(name.c_str(), &ignored));
+}
+
 }  // namespace
 
 void forgetErrorInfo() { SetErrorInfo(0, nullptr); }
@@ -69,6 +104,15 @@ void forgetErrorInfo() { SetErrorInfo(0, nullptr); }
 std::u16string describeFailure(HRESULT hr, ado::Connection* connection) {
   std::u16string text = fromErrorObject();
   if (text.empty()) text = fromErrorsCollection(connection);
+  if (text.empty()) text = fromFailureCode(hr);
+  return text;
+}
+
+std::u16string describeOpenFailure(HRESULT hr, ado::Connection* connection,
+                                   const std::u16string& connectionString) {
+  std::u16string text = fromErrorObject();
+  if (text.empty()) text = fromErrorsCollection(connection);
+  if (text.empty() && providerNotFound(hr, connectionString)) text = kProviderNotFound;
   if (text.empty()) text = fromFailureCode(hr);
   return text;
 }

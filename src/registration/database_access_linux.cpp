@@ -42,13 +42,46 @@ bool sameIgnoringCase(std::u16string_view a, std::u16string_view b) {
   throw DatabaseError(std::u16string(description));
 }
 
+void replaceAll(std::u16string& text, const std::u16string& from, const std::u16string& to) {
+  for (std::size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+// The engine names the database's folder and the files in it (the journal,
+// Jet's lock file) by their host paths; the user sees them as the Data
+// Source gave them, a Windows path where it was one.
+class UserPaths {
+ public:
+  UserPaths() = default;
+  UserPaths(const std::filesystem::path& hostFile, const std::u16string& dataSource) {
+    const std::size_t cut = dataSource.find_last_of(u"\\/");
+    if (cut == std::u16string::npos || !hostFile.has_parent_path()) return;
+    hostFolder_ = fromUtf8(hostFile.parent_path().string());
+    userFolder_ = dataSource.substr(0, cut);
+    separator_ = dataSource[cut];
+  }
+
+  std::u16string describe(const std::string& message) const {
+    std::u16string text = fromUtf8(message);
+    if (hostFolder_.empty()) return text;
+    replaceAll(text, u"'" + hostFolder_ + u"/", u"'" + userFolder_ + separator_);
+    replaceAll(text, u"'" + hostFolder_ + u"'", u"'" + userFolder_ + u"'");
+    return text;
+  }
+
+ private:
+  std::u16string hostFolder_, userFolder_;
+  char16_t separator_ = u'/';
+};
+
 // Runs engine code, turning its errors into the seam's error.
 template <typename F>
-auto engine(F&& f) -> decltype(f()) {
+auto engine(const UserPaths& paths, F&& f) -> decltype(f()) {
   try {
     return f();
   } catch (const jet::JetError& e) {
-    throw DatabaseError(fromUtf8(e.what()));
+    throw DatabaseError(paths.describe(e.what()));
   }
 }
 
@@ -77,13 +110,16 @@ class JetConnection : public Connection {
     if (!std::filesystem::is_regular_file(path, ec)) {
       fail(u"Could not find file '" + *dataSource + u"'.");
     }
-    session_ = engine([&] { return std::make_shared<jet::UpdateSession>(path, password); });
+    paths_ = UserPaths(path, *dataSource);
+    session_ = engine(paths_, [&] { return std::make_shared<jet::UpdateSession>(path, password); });
   }
 
   std::shared_ptr<jet::UpdateSession> session() const { return session_; }
+  const UserPaths& paths() const { return paths_; }
 
  private:
   std::u16string connectionString_;
+  UserPaths paths_;
   std::shared_ptr<jet::UpdateSession> session_;
 };
 
@@ -102,7 +138,8 @@ class JetRecordset : public Recordset {
       fail(u"The record set source must be a query text.");
     }
     try {
-      engine([&] {
+      paths_ = connection->paths();
+      engine(paths_, [&] {
         jet::SelectQuery query = jet::parseQuery(source);
         session_ = connection->session();
         result_ = jet::runQuery(session_->database(), query);
@@ -126,13 +163,13 @@ class JetRecordset : public Recordset {
   void setCollect(const std::u16string& field, const std::u16string& value) override {
     requireOpen();
     if (!newRow_) fail(u"Either BOF or EOF is True, or the current record has been deleted.");
-    engine([&] { jet::assignText(result_->table, *newRow_, field, value); });
+    engine(paths_, [&] { jet::assignText(result_->table, *newRow_, field, value); });
   }
 
   void update() override {
     requireOpen();
     if (!newRow_) fail(u"Either BOF or EOF is True, or the current record has been deleted.");
-    engine([&] { session_->insert(result_->table, *newRow_, jet::oleDateNow()); });
+    engine(paths_, [&] { session_->insert(result_->table, *newRow_, jet::oleDateNow()); });
     newRow_.reset();
   }
 
@@ -145,6 +182,7 @@ class JetRecordset : public Recordset {
 
   // Declared first, released last: the session outlives everything read in it.
   std::shared_ptr<jet::UpdateSession> session_;
+  UserPaths paths_;
   std::optional<jet::QueryResult> result_;
   std::optional<jet::NewRow> newRow_;
 };

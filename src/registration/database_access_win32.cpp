@@ -33,18 +33,21 @@ class AdoConnection final : public Connection {
     const Bstr text(connectionString);
     forgetErrorInfo();
     throwIfFailed(connection_->put_ConnectionString(text.get()), connection_.get());
+    connectionString_ = connectionString;
   }
 
   void open() override {
     forgetErrorInfo();
-    throwIfFailed(connection_->Open(nullptr, nullptr, nullptr, adOptionUnspecified),
-                  connection_.get());
+    const HRESULT hr = connection_->Open(nullptr, nullptr, nullptr, adOptionUnspecified);
+    if (FAILED(hr))
+      throw DatabaseError(describeOpenFailure(hr, connection_.get(), connectionString_));
   }
 
   ado::Connection* object() const { return connection_.get(); }
 
  private:
   ComRef<ado::Connection> connection_;
+  std::u16string connectionString_;  // names the provider when Open fails without a description
 };
 
 class AdoRecordset final : public Recordset {

@@ -152,10 +152,7 @@ void Win32MainWindow::run() {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-  if (escapedError_) {
-    if (window_) DestroyWindow(window_);
-    std::rethrow_exception(escapedError_);
-  }
+  if (escapedError_) std::rethrow_exception(escapedError_);
 }
 
 std::uintptr_t Win32MainWindow::nativeHandle() const {

@@ -30,7 +30,7 @@ class Win32MainWindow final : public MainWindowView {
   // Centred on the screen, with the focus on the first control that takes it.
   void show();
   // Dispatches until the window is gone. An error that escaped a handler
-  // ends the loop and is thrown from here.
+  // ends the loop and is thrown from here, the window still in place.
   void run();
 
   std::uintptr_t nativeHandle() const override;

@@ -1,7 +1,7 @@
 # Tests of the commit and lock machinery: rollback journal, file system seam,
 # file lock. Included from this folder's CMakeLists.txt.
 # Their sources belong in lorvanta_jet; compiled here until the library lists them.
-set(jet_commit_sources journal.cpp file_system.cpp file_lock.cpp)
+set(jet_commit_sources journal.cpp journal_format.cpp journal_recovery.cpp file_system.cpp file_lock.cpp)
 get_target_property(jet_library_sources lorvanta_jet SOURCES)
 set(jet_commit_extra_sources "")
 foreach(source IN LISTS jet_commit_sources)

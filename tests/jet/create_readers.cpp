@@ -7,7 +7,9 @@
 #include <sstream>
 
 #include "common/utf16.h"
+#include "jet/decimal.h"
 #include "jet/format.h"
+#include "jet/value_format.h"
 
 namespace lorvanta::jet::testing {
 
@@ -84,6 +86,12 @@ std::string canonicalField(std::uint8_t type, const Value& v, bool zeroLengthIsN
       auto r = std::to_chars(buf, buf + sizeof buf, v.real);
       return std::string(buf, r.ptr);
     }
+    case format::kTypeNumeric: return formatDecimal(decimalFromRow(v.bytes, v.scale));
+    case format::kTypeGuid: {
+      std::string g = formatGuid(v.bytes);  // {8-4-4-4-12}, as mdb-reader gives it: lower case, no braces
+      for (char& ch : g) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      return g.substr(1, 36);
+    }
     default: return std::to_string(v.integer);
   }
 }
@@ -127,6 +135,11 @@ std::vector<std::string> mdbExportRows(const std::filesystem::path& file, const 
     for (std::size_t i = 0; i < fields.size(); ++i) {
       std::string f = fields[i];
       if (i < shape.columns.size() && shape.columns[i].type == format::kTypeBoolean && f == "\\N") f = "0";
+      // mdb-export prints a GUID as {8-4-4-16} in upper case.
+      if (i < shape.columns.size() && shape.columns[i].type == format::kTypeGuid && f.size() == 37) {
+        f = f.substr(1, 23) + "-" + f.substr(24, 12);
+        for (char& ch : f) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      }
       line += (i ? "\t" : "") + f;
     }
     rows.push_back(line);

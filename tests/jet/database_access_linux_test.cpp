@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <fstream>
+
 #include "common/utf16.h"
 #include "fixtures.h"
+#include "jet/file_lock.h"
+#include "jet/journal.h"
 #include "registration/connection_string.h"
 #include "registration/database_access.h"
 
@@ -148,6 +154,80 @@ TEST(DatabaseAccessLinux, RecordsetRefusesOtherCursorsLocksAndClosedConnections)
                DatabaseError);
   recordset->open(kQuery, *open, adOpenKeyset, adLockOptimistic, -1);
   EXPECT_FALSE(recordset->eof());
+}
+
+// A Wine prefix whose C:\Tarvosel\QOR54 holds a copy of a fixture as dbQOR.mdb.
+class WinePrefixFolder {
+ public:
+  explicit WinePrefixFolder(const std::string& fixture) {
+    prefix_ = std::filesystem::temp_directory_path() / ("lorvanta-wine-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(prefix_);
+    std::filesystem::create_directories(folder());
+    std::filesystem::create_directories(prefix_ / "dosdevices");
+    std::filesystem::create_directory_symlink("../drive_c", prefix_ / "dosdevices" / "c:");
+    std::filesystem::copy_file(fixturesDir() / fixture, database());
+    setenv("WINEPREFIX", prefix_.c_str(), 1);
+  }
+  ~WinePrefixFolder() {
+    unsetenv("WINEPREFIX");
+    std::filesystem::remove_all(prefix_);
+  }
+  std::filesystem::path folder() const { return prefix_ / "drive_c" / "Tarvosel" / "QOR54"; }
+  std::filesystem::path database() const { return folder() / "dbQOR.mdb"; }
+
+ private:
+  std::filesystem::path prefix_;
+};
+
+// Messages that name the database's folder or a file in it show it as the
+// user gave it (C:\...), never the host path behind it, nor the password.
+TEST(DatabaseAccessLinux, MessagesNameTheFolderAsTheUserGaveIt) {
+  LORVANTA_REQUIRE_FIXTURES();
+  const std::u16string folder = u"C:\\Tarvosel\\QOR54";
+  const std::u16string password = u"CopperLeafStorm";
+  struct Case {
+    const char* what;
+    std::function<std::function<void()>(const WinePrefixFolder&)> arrange;  // returns the clean-up
+    std::u16string mentions;
+  };
+  const Case cases[] = {
+      {"the database held by another handle",
+       [](const WinePrefixFolder& p) {
+         auto lock = std::make_shared<jet::FileLock>(p.database());
+         return std::function<void()>([lock] {});
+       },
+       u"'C:\\Tarvosel\\QOR54\\dbQOR.mdb' is locked"},
+      {"a user byte held in Jet's lock file",
+       [](const WinePrefixFolder& p) {
+         const std::filesystem::path ldb = p.folder() / "dbQOR.ldb";
+         int fd = ::open(ldb.c_str(), O_RDWR | O_CREAT, 0644);
+         struct flock byte {};
+         byte.l_type = F_WRLCK;
+         byte.l_whence = SEEK_SET;
+         byte.l_start = static_cast<off_t>(jet::kJetFirstUserLock);
+         byte.l_len = 1;
+         EXPECT_EQ(::fcntl(fd, F_OFD_SETLK, &byte), 0);
+         return std::function<void()>([fd] { ::close(fd); });
+       },
+       u"'C:\\Tarvosel\\QOR54\\dbQOR.ldb' shows another user"},
+      {"a journal that does not belong to the file",
+       [](const WinePrefixFolder& p) {
+         std::ofstream(jet::journalPathFor(p.database()), std::ios::binary) << "JETJRNL1 left by an earlier version";
+         return std::function<void()>([] {});
+       },
+       u"saved as 'C:\\Tarvosel\\QOR54\\dbQOR.mdb-journal-not-applied'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WinePrefixFolder prefix("tblTabel-missing.mdb");
+    std::function<void()> cleanUp = c.arrange(prefix);
+    Outcome o = run(buildConnectionString(folder, password));
+    cleanUp();
+    EXPECT_EQ(o.failedAt, "open") << toUtf8(o.description);
+    EXPECT_NE(o.description.find(c.mentions), std::u16string::npos) << toUtf8(o.description);
+    EXPECT_EQ(toUtf8(o.description).find(prefix.folder().string()), std::string::npos) << toUtf8(o.description);
+    EXPECT_EQ(o.description.find(password), std::u16string::npos);
+  }
 }
 
 }  // namespace

@@ -79,9 +79,14 @@ std::unique_ptr<PageFile> FaultFileSystem::openReadOnly(const std::filesystem::p
   return wrap(inner_.openReadOnly(path));
 }
 
-bool FaultFileSystem::exists(const std::filesystem::path& path) {
+FileKind FaultFileSystem::kind(const std::filesystem::path& path) {
   checkRunning();
-  return inner_.exists(path);
+  return inner_.kind(path);
+}
+
+void FaultFileSystem::rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+  admit(false);
+  inner_.rename(from, to);
 }
 
 void FaultFileSystem::remove(const std::filesystem::path& path) {

@@ -1,6 +1,6 @@
 // Wraps a FileSystem and the database's PageFile and counts, across all of
 // them, the operations that change something: create, write, truncate, sync,
-// delete and folder sync. At the chosen k-th one it fails (an I/O error,
+// delete, rename and folder sync. At the chosen k-th one it fails (an I/O error,
 // nothing applied), tears (a write applies only its first half, then the
 // machine stops) or crashes (that operation and everything after it, reads
 // included, is not applied). Tests loop k over every operation of a run.
@@ -22,8 +22,9 @@ class FaultFileSystem final : public FileSystem {
 
   std::unique_ptr<PageFile> create(const std::filesystem::path& path) override;
   std::unique_ptr<PageFile> openReadOnly(const std::filesystem::path& path) override;
-  bool exists(const std::filesystem::path& path) override;
+  FileKind kind(const std::filesystem::path& path) override;
   void remove(const std::filesystem::path& path) override;
+  void rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
   void syncDirectory(const std::filesystem::path& directory) override;
 
   // Puts a file opened elsewhere (the database) under the same count.

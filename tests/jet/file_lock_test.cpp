@@ -155,17 +155,22 @@ TEST_F(FileLockTest, JetLocksInTheLdbMeanInUse) {
   }
 }
 
-TEST_F(FileLockTest, StaleLdbDoesNotBlockAndIsLeftAsFound) {
-  const std::filesystem::path ldb = dir_ / "dbQOR.ldb";
-  const std::string entry = std::string("PC-KASIR") + std::string(24, '\0') + "Admin" + std::string(27, '\0');
-  std::ofstream(ldb, std::ios::binary) << entry;
-  EXPECT_FALSE(jetLockFileHasLiveUser(ldb));
-  {
-    FileLock lock(db_);
-    EXPECT_EQ(lock.lockFilePath(), ldb);
+// A .ldb that a crashed program left (no user byte held) neither blocks the
+// open nor outlives it, whatever the letter case of its name.
+TEST_F(FileLockTest, StaleLdbDoesNotBlockAndIsRemoved) {
+  for (const char* name : {"dbQOR.ldb", "DBQOR.LDB"}) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path ldb = dir_ / name;
+    const std::string entry = std::string("PC-KASIR") + std::string(24, '\0') + "Admin" + std::string(27, '\0');
+    std::ofstream(ldb, std::ios::binary) << entry;
+    EXPECT_FALSE(jetLockFileHasLiveUser(ldb));
+    {
+      FileLock lock(db_);
+      EXPECT_EQ(lock.lockFilePath(), ldb);
+      EXPECT_TRUE(std::filesystem::exists(ldb));
+    }
+    EXPECT_FALSE(std::filesystem::exists(ldb));
   }
-  std::ifstream in(ldb, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), entry);
 }
 
 // While we hold the database, another process testing the .ldb the way Jet

@@ -34,7 +34,7 @@ using testing::readBytes;
 
 class NoJournal : public Journal {
  public:
-  void save(std::uint64_t, const std::vector<std::pair<std::uint32_t, PageData>>&) override {}
+  void save(const PendingCommit&) override {}
   void clear() override {}
 };
 
@@ -550,14 +550,12 @@ TEST(IndexInsert, RefusesWhatItCannotKeepExactly) {
        "another sort order (1036"},
       {"2010 General sort order", [&](Table& t) { column(t, u"KdRec").sortOrderVersion = 1; }, u"455",
        "another sort order"},
-      {"descending text", [](Table& t) { t.def.realIndexes[0].columns[1].ascending = false; }, u"455",
-       "is descending"},
+      {"descending text", [](Table& t) { t.def.realIndexes[0].columns[1].ascending = false; }, u"455", ""},
       {"unknown index flag", [](Table& t) { t.def.realIndexes[0].flags |= 0x04; }, u"455",
        "bits never seen"},
-      {"memo key", [&](Table& t) { column(t, u"KdRec").type = format::kTypeMemo; }, u"455",
-       "are not verified"},
-      {"double key", [&](Table& t) { column(t, u"KdTab").type = format::kTypeDouble; }, u"455",
-       "are not verified"},
+      {"memo key", [&](Table& t) { column(t, u"KdRec").type = format::kTypeMemo; }, u"455", ""},
+      {"double key", [&](Table& t) { column(t, u"KdTab").type = format::kTypeDouble; }, u"455", ""},
+      {"OLE key", [&](Table& t) { column(t, u"KdRec").type = format::kTypeOle; }, u"455", "are not verified"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

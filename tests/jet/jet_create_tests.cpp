@@ -94,6 +94,7 @@ TEST_F(CreateTest, EveryShapeReadsBackTheSameInEveryReader) {
       {"empty tables", u"x", {{"tblTabel", u"tblTabel", 0}, {"all-types", u"Kosong", 0}}},
       {"two-level primary key", u"", {{"tblTabel", u"tblTabel", 20000}}},
       {"several levels and long values", u"", {{"all-types", u"Besar", 1500}}},
+      {"tblTabel as administrators extend it", u"CopperLeafStorm", {{"designs", u"tblTabel", 300}}},
   };
   for (const ShapeCase& c : cases) {
     SCOPED_TRACE(c.title);

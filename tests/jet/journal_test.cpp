@@ -156,7 +156,8 @@ TEST(JournalTest, EveryFaultAtEveryOperationRecoversToAllOrNone) {
   const Bytes original = originalDatabase();
   const Bytes changed = withPages(original, changes());
   const int operations = cleanCommitOperations();
-  ASSERT_EQ(operations, 15);  // create, header, 3 records, sync, folder sync, 5 pages, sync, delete, folder sync
+  // create, header, 3 + 2 records, sync, folder sync, 5 pages, sync, delete, folder sync
+  ASSERT_EQ(operations, 17);
   int seen[2] = {0, 0};
   for (Fault fault : {Fault::Fail, Fault::Tear, Fault::Crash}) {
     for (int k = 1; k <= operations + 1; ++k) {
@@ -189,7 +190,7 @@ TEST(JournalTest, EveryFaultAtEveryOperationRecoversToAllOrNone) {
 // A crash in the middle of the database writes leaves a hot journal.
 void leaveHotJournal(MemoryFileSystem& memory) {
   memory.put(kDb, originalDatabase());
-  const int firstDatabaseWrite = 8;  // after create, header, 3 records, sync, folder sync
+  const int firstDatabaseWrite = 10;  // after create, header, 3 + 2 records, sync, folder sync
   FaultFileSystem fs(memory, Fault::Crash, firstDatabaseWrite + 2);
   commitThroughPager(fs, fs.wrap(memory.openWritable(kDb)), changes());
   memory.crash([](const std::filesystem::path&) { return true; }, true);
@@ -236,23 +237,26 @@ Bytes validJournal() {
 // before the database was touched: it is deleted and the database kept as is.
 TEST(JournalTest, IncompleteOrDamagedJournalIsDiscarded) {
   const Bytes journal = validJournal();
-  ASSERT_EQ(journal.size(), 32 + 3 * (kPage + 8));
+  ASSERT_EQ(journal.size(), 64 + 3 * (4 + kPage + 64 + 4) + 2 * (4 + 64 + 4));
   struct Case {
     const char* what;
     std::function<void(Bytes&)> damage;
   };
   const std::vector<Case> cases = {
       {"empty", [](Bytes& j) { j.clear(); }},
-      {"header only", [](Bytes& j) { j.resize(32); }},
+      {"header only", [](Bytes& j) { j.resize(64); }},
       {"last record half written", [](Bytes& j) { j.resize(j.size() - kPage / 2); }},
       {"last record's checksum missing", [](Bytes& j) { j.resize(j.size() - 4); }},
       {"a byte more", [](Bytes& j) { j.push_back(0); }},
       {"magic", [](Bytes& j) { j[0] ^= 1; }},
       {"record count", [](Bytes& j) { j[12] ^= 1; }},
-      {"salt", [](Bytes& j) { j[24] ^= 1; }},
-      {"page image", [](Bytes& j) { j[32 + 4 + 100] ^= 0x40; }},
-      {"page number", [](Bytes& j) { j[32] ^= 2; }},
-      {"zeros where the records were", [](Bytes& j) { std::fill(j.begin() + 32, j.end(), 0); }},
+      {"salt", [](Bytes& j) { j[20] ^= 1; }},
+      {"length after the commit", [](Bytes& j) { j[33] ^= 1; }},
+      {"page image", [](Bytes& j) { j[64 + 4 + 100] ^= 0x40; }},
+      {"digest of a new image", [](Bytes& j) { j[64 + 4 + kPage + 3] ^= 0x40; }},
+      {"page number", [](Bytes& j) { j[64] ^= 2; }},
+      {"appended page's digest", [](Bytes& j) { j[j.size() - 10] ^= 1; }},
+      {"zeros where the records were", [](Bytes& j) { std::fill(j.begin() + 64, j.end(), 0); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -263,6 +267,113 @@ TEST(JournalTest, IncompleteOrDamagedJournalIsDiscarded) {
     fs.put(kJournal, damaged);
     auto db = fs.openWritable(kDb);
     EXPECT_EQ(recoverJournal(fs, kDb, *db), RecoveryOutcome::Discarded);
+    EXPECT_EQ(fs.contents(kDb), originalDatabase());
+    EXPECT_FALSE(fs.exists(kJournal));
+  }
+}
+
+// The state a commit killed at operation k leaves on disk, its journal beside it.
+void leaveJournalAt(MemoryFileSystem& memory, int k) {
+  memory.put(kDb, originalDatabase());
+  FaultFileSystem fs(memory, Fault::Crash, k);
+  commitThroughPager(fs, fs.wrap(memory.openWritable(kDb)), changes());
+  memory.crash([](const std::filesystem::path&) { return true; }, true);
+}
+
+constexpr int kJournalDelete = 16;  // every page written and synced, the journal not yet deleted
+
+const std::filesystem::path kSetAside = "/data/dbQOR.mdb-journal-not-applied";
+
+// After the interrupted commit the file was changed by someone else: rolling
+// back would destroy that change, so nothing is written, the journal is kept
+// under another name and the open is refused, saying why and where it is.
+TEST(JournalTest, FileChangedSinceTheInterruptedCommitIsLeftAsItIs) {
+  struct Case {
+    const char* what;
+    int crashAt;
+    std::function<void(Bytes&)> change;
+    const char* mentions;
+  };
+  auto poke = [](std::size_t page, std::size_t at) {
+    return [=](Bytes& db) { db[page * kPage + at] ^= 0x5A; };
+  };
+  const std::vector<Case> cases = {
+      {"a page the commit wrote, rewritten", kJournalDelete, poke(3, 700), "page 3 holds neither"},
+      {"a page the commit had not reached yet, rewritten", 12, poke(4, 4000), "page 4 holds neither"},
+      {"the header page changed", kJournalDelete, poke(0, 50), "header"},
+      {"the file lengthened", kJournalDelete, [](Bytes& db) { db.resize(db.size() + kPage, 7); }, "longer"},
+      {"the file lengthened by a page of zeros", kJournalDelete, [](Bytes& db) { db.resize(db.size() + kPage); },
+       "longer"},
+      {"the file cut shorter than before the commit", 12, [](Bytes& db) { db.resize(4 * kPage); }, "shorter"},
+      {"an appended page rewritten", kJournalDelete, poke(6, 10), "page 6, past the file's end"},
+      {"replaced by an older copy", kJournalDelete,
+       [](Bytes& db) {
+         Bytes older = originalDatabase();
+         older[1 * kPage + 9] ^= 1;
+         db = older;
+       },
+       "page 1 holds neither"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem fs;
+    leaveJournalAt(fs, c.crashAt);
+    const Bytes journal = fs.contents(kJournal);
+    ASSERT_FALSE(journal.empty());
+    Bytes changed = fs.contents(kDb);
+    c.change(changed);
+    fs.put(kDb, changed);
+    try {
+      auto db = fs.openWritable(kDb);
+      recoverJournal(fs, kDb, *db);
+      ADD_FAILURE() << "rolled back";
+    } catch (const JetError& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find("changed after an update of it was interrupted"), std::string::npos) << what;
+      EXPECT_NE(what.find(c.mentions), std::string::npos) << what;
+      EXPECT_NE(what.find("saved as '" + kSetAside.string() + "'"), std::string::npos) << what;
+    }
+    EXPECT_EQ(fs.contents(kDb), changed) << "the file was written";
+    EXPECT_FALSE(fs.exists(kJournal));
+    EXPECT_EQ(fs.contents(kSetAside), journal);
+  }
+}
+
+// A second journal set aside does not replace the first.
+TEST(JournalTest, JournalsSetAsideKeepTheirOwnNames) {
+  MemoryFileSystem fs;
+  for (int round = 1; round <= 2; ++round) {
+    leaveJournalAt(fs, kJournalDelete);
+    Bytes db = fs.contents(kDb);
+    db.resize(db.size() + kPage, 1);
+    fs.put(kDb, db);
+    auto file = fs.openWritable(kDb);
+    EXPECT_THROW(recoverJournal(fs, kDb, *file), JetError);
+  }
+  EXPECT_TRUE(fs.exists(kSetAside));
+  EXPECT_TRUE(fs.exists("/data/dbQOR.mdb-journal-not-applied-2"));
+}
+
+// What a crash itself leaves is rolled back: pages torn at a sector, a file
+// cut in the middle of the appended pages, a hole of zeros where an appended
+// page did not reach the disk.
+TEST(JournalTest, WhatTheCommitItselfLeftIsRolledBack) {
+  const std::vector<std::pair<const char*, std::function<void(Bytes&)>>> cases = {
+      {"page torn at a sector",
+       [](Bytes& db) { std::copy_n(originalDatabase().begin() + 3 * kPage + 1024, 512, db.begin() + 3 * kPage + 1024); }},
+      {"cut after the first appended page", [](Bytes& db) { db.resize(6 * kPage); }},
+      {"cut inside an appended page", [](Bytes& db) { db.resize(6 * kPage + 1536); }},
+      {"an appended page still zeros", [](Bytes& db) { std::fill_n(db.begin() + 5 * kPage, kPage, 0); }},
+  };
+  for (const auto& [what, change] : cases) {
+    SCOPED_TRACE(what);
+    MemoryFileSystem fs;
+    leaveJournalAt(fs, kJournalDelete);
+    Bytes db = fs.contents(kDb);
+    change(db);
+    fs.put(kDb, db);
+    auto file = fs.openWritable(kDb);
+    EXPECT_EQ(recoverJournal(fs, kDb, *file), RecoveryOutcome::RolledBack);
     EXPECT_EQ(fs.contents(kDb), originalDatabase());
     EXPECT_FALSE(fs.exists(kJournal));
   }

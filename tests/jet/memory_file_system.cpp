@@ -84,7 +84,18 @@ std::unique_ptr<PageFile> MemoryFileSystem::open(const std::filesystem::path& pa
   return std::make_unique<MemoryFile>(it->second, generation_, writable, path);
 }
 
-bool MemoryFileSystem::exists(const std::filesystem::path& path) { return names_.count(path) != 0; }
+FileKind MemoryFileSystem::kind(const std::filesystem::path& path) {
+  return names_.count(path) != 0 ? FileKind::Regular : FileKind::Missing;
+}
+
+void MemoryFileSystem::rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+  auto it = names_.find(from);
+  if (it == names_.end()) throwError(ErrorKind::Io, "'" + from.string() + "' does not exist.");
+  if (names_.count(to) != 0) throwError(ErrorKind::Io, "'" + to.string() + "' exists.");
+  auto node = it->second;
+  names_.erase(it);
+  names_.emplace(to, std::move(node));
+}
 
 void MemoryFileSystem::remove(const std::filesystem::path& path) {
   if (names_.erase(path) == 0) throwError(ErrorKind::Io, "'" + path.string() + "' does not exist.");

@@ -17,8 +17,9 @@ class MemoryFileSystem final : public FileSystem {
  public:
   std::unique_ptr<PageFile> create(const std::filesystem::path& path) override;
   std::unique_ptr<PageFile> openReadOnly(const std::filesystem::path& path) override;
-  bool exists(const std::filesystem::path& path) override;
+  FileKind kind(const std::filesystem::path& path) override;
   void remove(const std::filesystem::path& path) override;
+  void rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
   void syncDirectory(const std::filesystem::path& directory) override;
 
   std::unique_ptr<PageFile> openWritable(const std::filesystem::path& path);

@@ -17,14 +17,22 @@ Bytes pages(std::size_t n) {
 }
 
 struct RecordingJournal : Journal {
-  std::uint64_t size = 0;
-  std::vector<std::uint32_t> saved;
+  std::uint64_t size = 0, newSize = 0;
+  std::vector<std::uint32_t> saved, written;
+  std::uint8_t headerMark = 0;
   bool cleared = false;
-  void save(std::uint64_t originalSize, const std::vector<std::pair<std::uint32_t, PageData>>& originals) override {
-    size = originalSize;
-    for (const auto& [page, data] : originals) saved.push_back(page);
+  bool failClear = false;
+  void save(const PendingCommit& commit) override {
+    size = commit.originalFileSize;
+    newSize = commit.newFileSize;
+    for (const auto& [page, data] : commit.originals) saved.push_back(page);
+    for (const auto& [page, data] : commit.images) written.push_back(page);
+    headerMark = (*commit.header)[0];
   }
-  void clear() override { cleared = true; }
+  void clear() override {
+    if (failClear) throwError(ErrorKind::Io, "Cannot delete the journal.");
+    cleared = true;
+  }
 };
 
 TEST(Pager, ReadsCountedCachedAndBoundsChecked) {
@@ -57,7 +65,10 @@ TEST(Pager, StagedPagesAreSeenAndWrittenOnlyAtCommit) {
   RecordingJournal journal;
   pager.commit(journal);
   EXPECT_EQ(journal.size, 2 * kPage);
+  EXPECT_EQ(journal.newSize, 3 * kPage);
   EXPECT_EQ(journal.saved, std::vector<std::uint32_t>{1});
+  EXPECT_EQ(journal.written, (std::vector<std::uint32_t>{1, 2}));
+  EXPECT_EQ(journal.headerMark, 1);
   EXPECT_TRUE(journal.cleared);
   EXPECT_EQ(raw->bytes().size(), 3 * kPage);
   EXPECT_EQ(raw->bytes()[kPage], 0x42);
@@ -84,18 +95,27 @@ TEST(Pager, RollbackDropsEverythingAndALockedFileIsBusy) {
   }
 }
 
-TEST(Pager, AFailedWriteLeavesTheJournalSavedAndUncleared) {
-  FaultPlan plan;
-  plan.failWrite = 2;
-  plan.partialWrite = true;
-  Pager pager(std::make_unique<FaultInjectingPageFile>(std::make_unique<MemoryPageFile>(pages(3)), plan));
-  pager.begin();
-  pager.stage(0)[1] = 1;
-  pager.stage(2)[1] = 1;
-  RecordingJournal journal;
-  EXPECT_THROW(pager.commit(journal), JetError);
-  EXPECT_EQ(journal.saved.size(), 2u);
-  EXPECT_FALSE(journal.cleared);
+// Once the file is being written, a failure leaves it old, new or mixed until
+// the journal is applied: the pager then answers nothing until it is reopened.
+TEST(Pager, AFailedWriteOrJournalDeleteLeavesThePagerUnusable) {
+  for (bool failAtClear : {false, true}) {
+    SCOPED_TRACE(failAtClear ? "journal delete fails" : "second write fails");
+    FaultPlan plan;
+    plan.failWrite = failAtClear ? 0 : 2;
+    plan.partialWrite = true;
+    Pager pager(std::make_unique<FaultInjectingPageFile>(std::make_unique<MemoryPageFile>(pages(3)), plan));
+    pager.begin();
+    pager.stage(0)[1] = 1;
+    pager.stage(2)[1] = 1;
+    RecordingJournal journal;
+    journal.failClear = failAtClear;
+    EXPECT_THROW(pager.commit(journal), JetError);
+    EXPECT_EQ(journal.saved.size(), 2u);
+    EXPECT_FALSE(journal.cleared);
+    pager.rollback();
+    EXPECT_THROW(pager.page(1), JetError);
+    EXPECT_THROW(pager.begin(), JetError);
+  }
 }
 
 TEST(Pager, RefusesFilesThatAreNoWholeNumberOfPages) {

@@ -37,6 +37,22 @@ class NotAdo : public Connection {
   void open() override {}
 };
 
+bool jetProviderRegistered() {
+  CLSID ignored;
+  return SUCCEEDED(CLSIDFromProgID(L"Microsoft.Jet.OLEDB.4.0", &ignored));
+}
+
+void setErrorDescription(const wchar_t* description) {
+  ICreateErrorInfo* create = nullptr;
+  ASSERT_TRUE(SUCCEEDED(CreateErrorInfo(&create)));
+  create->SetDescription(const_cast<wchar_t*>(description));
+  IErrorInfo* info = nullptr;
+  create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info));
+  SetErrorInfo(0, info);
+  info->Release();
+  create->Release();
+}
+
 TEST_F(AdoTest, OpeningAMissingDatabaseFailsWithADescription) {
   auto access = makePlatformDatabaseAccess();
   std::shared_ptr<Connection> connection = access->createConnection();
@@ -47,6 +63,42 @@ TEST_F(AdoTest, OpeningAMissingDatabaseFailsWithADescription) {
     GTEST_SKIP() << "a Jet provider opened a database that does not exist";
   } catch (const DatabaseError& error) {
     expectUsableDescription(error);
+    if (!jetProviderRegistered()) EXPECT_EQ(error.description(), kProviderNotFound);
+  }
+}
+
+TEST_F(AdoTest, OpenFailureWithoutADescriptionNamesAProviderThatCannotBeFound) {
+  const std::u16string jet = u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=x.mdb;";
+  struct Case {
+    const char* name;
+    HRESULT hr;
+    std::u16string connectionString;
+    const wchar_t* adoDescription;  // nullptr: the failure comes without one
+    std::u16string expected;        // empty: the text built from the failure code
+  };
+  const Case cases[] = {
+      {"class not registered", REGDB_E_CLASSNOTREG, jet, nullptr, std::u16string(kProviderNotFound)},
+      {"no such name", CO_E_CLASSSTRING, jet, nullptr, std::u16string(kProviderNotFound)},
+      {"ADO's own code", static_cast<HRESULT>(0x800A0E7A), jet, nullptr,
+       std::u16string(kProviderNotFound)},
+      {"unregistered provider", E_FAIL, u"provider = 'No.Such.Provider.1'; Data Source=x;",
+       nullptr, std::u16string(kProviderNotFound)},
+      {"last Provider counts", E_FAIL, u"Provider=MSDASQL;Provider=No.Such.Provider.1;", nullptr,
+       std::u16string(kProviderNotFound)},
+      {"registered provider", E_FAIL, u"Provider=MSDASQL;Data Source=x;", nullptr, u""},
+      {"no provider", E_FAIL, u"Data Source=x;", nullptr, u""},
+      {"malformed", E_FAIL, u"Provider", nullptr, u""},
+      {"provider's own words", REGDB_E_CLASSNOTREG, jet, L"Their own words.", u"Their own words."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    forgetErrorInfo();
+    if (c.adoDescription) setErrorDescription(c.adoDescription);
+    const std::u16string text = describeOpenFailure(c.hr, nullptr, c.connectionString);
+    if (c.expected.empty())
+      EXPECT_NE(text.find(u"(0x8"), std::u16string::npos) << testing::PrintToString(text);
+    else
+      EXPECT_EQ(text, c.expected);
   }
 }
 
@@ -65,15 +117,7 @@ TEST_F(AdoTest, RecordsetNeedsAnAdoConnection) {
 }
 
 TEST_F(AdoTest, DescriptionComesFromTheErrorObjectTrimmed) {
-  ICreateErrorInfo* create = nullptr;
-  ASSERT_TRUE(SUCCEEDED(CreateErrorInfo(&create)));
-  wchar_t text[] = L"Could not find file 'x'.\r\n";
-  create->SetDescription(text);
-  IErrorInfo* info = nullptr;
-  create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info));
-  SetErrorInfo(0, info);
-  info->Release();
-  create->Release();
+  setErrorDescription(L"Could not find file 'x'.\r\n");
   EXPECT_EQ(describeFailure(E_FAIL, nullptr), u"Could not find file 'x'.");
 }
 

@@ -5,14 +5,16 @@
 
 namespace lorvanta::test {
 
-std::wstring programPath() {
-  const std::string host = LORVANTA_PROGRAM;
-  std::wstring path(host.begin(), host.end());
+std::wstring windowsPathOfHostPath(std::wstring path) {
   for (auto& c : path)
     if (c == L'/') c = L'\\';
-  // Wine shows the host's root as drive Z:.
   if (!path.empty() && path[0] == L'\\') path = L"Z:" + path;
   return path;
+}
+
+std::wstring programPath() {
+  const std::string host = LORVANTA_PROGRAM;
+  return windowsPathOfHostPath(std::wstring(host.begin(), host.end()));
 }
 
 std::wstring programFolder() {
@@ -88,9 +90,11 @@ HWND findTopLevel(DWORD processId, const std::function<bool(HWND)>& accept) {
 
 }  // namespace
 
-RunningProgram::RunningProgram() {
-  std::wstring commandLine = L"\"" + programPath() + L"\"";
-  const std::wstring folder = programFolder();
+RunningProgram::RunningProgram() : RunningProgram(programPath(), programFolder()) {}
+
+RunningProgram::RunningProgram(const std::wstring& program, const std::wstring& workingFolder) {
+  std::wstring commandLine = L"\"" + program + L"\"";
+  const std::wstring& folder = workingFolder;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,

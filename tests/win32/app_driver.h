@@ -27,9 +27,14 @@ std::wstring classOf(HWND window);
 std::vector<HWND> childrenInZOrder(HWND parent);
 RECT rectInParentClient(HWND child);
 
+// A host path as Wine shows it: the host's root is drive Z:.
+std::wstring windowsPathOfHostPath(std::wstring hostPath);
+
 class RunningProgram {
  public:
   RunningProgram();  // starts it and waits for its main window
+  // Another copy of the program, started in another working folder.
+  RunningProgram(const std::wstring& program, const std::wstring& workingFolder);
   ~RunningProgram();  // ends it if it still runs
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;

@@ -53,10 +53,13 @@ TEST_F(ResourcesTest, VersionRecordHoldsExactlyTheGivenFields) {
   UINT length = 0;
   ASSERT_TRUE(query(L"\\", &value, &length));
   const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
-  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
-  EXPECT_EQ(fixed->dwFileVersionLS, 0u);
-  EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
-  EXPECT_EQ(fixed->dwProductVersionLS, 0u);
+  // The project's version (1.0.0 gives 1.0.0.0 and "1.00").
+  constexpr DWORD kMS = LORVANTA_VERSION_MAJOR << 16 | LORVANTA_VERSION_MINOR;
+  constexpr DWORD kLS = LORVANTA_VERSION_PATCH << 16;
+  EXPECT_EQ(fixed->dwFileVersionMS, kMS);
+  EXPECT_EQ(fixed->dwFileVersionLS, kLS);
+  EXPECT_EQ(fixed->dwProductVersionMS, kMS);
+  EXPECT_EQ(fixed->dwProductVersionLS, kLS);
   EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
   EXPECT_EQ(fixed->dwFileOS, static_cast<DWORD>(VOS__WINDOWS32));
 
@@ -65,8 +68,8 @@ TEST_F(ResourcesTest, VersionRecordHoldsExactlyTheGivenFields) {
   EXPECT_EQ(static_cast<const WORD*>(value)[0], 0x0409);
   EXPECT_EQ(static_cast<const WORD*>(value)[1], 1200);
 
-  EXPECT_EQ(string(L"FileVersion"), L"1.00");
-  EXPECT_EQ(string(L"ProductVersion"), L"1.00");
+  EXPECT_EQ(string(L"FileVersion"), LORVANTA_VERSION_TEXT);
+  EXPECT_EQ(string(L"ProductVersion"), LORVANTA_VERSION_TEXT);
   EXPECT_EQ(string(L"ProductName"), L"Lorvanta");
   for (const wchar_t* absent : {L"FileDescription", L"Comments", L"LegalCopyright",
                                 L"LegalTrademarks"})

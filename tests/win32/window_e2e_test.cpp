@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <objbase.h>
 
 #include <string>
 
@@ -168,8 +169,13 @@ TEST(WindowE2eTest, CloseButtonEndsTheProgramWithStatusZero) {
   EXPECT_EQ(program.waitForExit(), 0);
 }
 
+bool jetProviderRegistered() {
+  CLSID ignored;
+  return SUCCEEDED(CLSIDFromProgID(L"Microsoft.Jet.OLEDB.4.0", &ignored));
+}
+
 // Wine has no Jet provider: opening the database fails, and the box must
-// still give a reason.
+// say that the provider is missing.
 TEST(WindowE2eTest, OkOnAFolderReportsTheFailureAndKeepsTheWindow) {
   RunningProgram program;
   const HWND txtDrive = program.control(L"Edit", L"");
@@ -189,6 +195,8 @@ TEST(WindowE2eTest, OkOnAFolderReportsTheFailureAndKeepsTheWindow) {
   EXPECT_FALSE(description.empty());
   EXPECT_NE(description.back(), L'\n') << "the message ends in an empty line";
   EXPECT_EQ(description.find(L"CopperLeafStorm"), std::wstring::npos);
+  if (!jetProviderRegistered())
+    EXPECT_EQ(description, L"Provider cannot be found. It may not be properly installed.");
 
   const std::vector<HWND> buttons = visibleChildren(box, L"Button");
   ASSERT_EQ(buttons.size(), 1u);

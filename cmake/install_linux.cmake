@@ -1,0 +1,35 @@
+# What the Debian package installs, by the GNU directory conventions: the
+# program, its menu entry and icon, AppStream metainfo, the manual page, and
+# the copyright and changelog Debian asks of every package.
+include(GNUInstallDirs)
+include(${PROJECT_SOURCE_DIR}/assets/icon/icon.cmake)
+
+set(LORVANTA_APP_ID org.lorvanta.Lorvanta)
+set(_packaging ${PROJECT_SOURCE_DIR}/packaging/linux)
+set(_generated ${PROJECT_BINARY_DIR}/packaging)
+set(_docdir ${CMAKE_INSTALL_DATADIR}/doc/lorvanta)
+
+configure_file(${_packaging}/${LORVANTA_APP_ID}.metainfo.xml.in
+               ${_generated}/${LORVANTA_APP_ID}.metainfo.xml @ONLY)
+configure_file(${_packaging}/lorvanta.1.in ${_generated}/lorvanta.1 @ONLY)
+configure_file(${_packaging}/changelog.in ${_generated}/changelog @ONLY)
+
+# Debian keeps manual pages and changelogs gzip-compressed, without a time stamp.
+find_program(LORVANTA_GZIP gzip REQUIRED)
+add_custom_command(
+  OUTPUT ${_generated}/lorvanta.1.gz ${_generated}/changelog.gz
+  COMMAND ${LORVANTA_GZIP} -9nkf ${_generated}/lorvanta.1 ${_generated}/changelog
+  DEPENDS ${_generated}/lorvanta.1 ${_generated}/changelog
+  VERBATIM)
+add_custom_target(lorvanta_package_files ALL
+  DEPENDS ${_generated}/lorvanta.1.gz ${_generated}/changelog.gz)
+
+install(TARGETS lorvanta RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${_packaging}/${LORVANTA_APP_ID}.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${LORVANTA_ICON_PNG}
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
+install(FILES ${_generated}/${LORVANTA_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${_generated}/lorvanta.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${_packaging}/copyright ${_generated}/changelog.gz DESTINATION ${_docdir})

@@ -1,0 +1,85 @@
+#include "app/program_win32.h"
+
+#include <commctrl.h>
+#include <objbase.h>
+
+#include <exception>
+#include <memory>
+#include <new>
+#include <stdexcept>
+
+#include "common/utf16.h"
+#include "registration/database_access.h"
+#include "window/design.h"
+#include "window/frm_selvandor.h"
+#include "window/main_window_win32.h"
+
+namespace lorvanta {
+
+namespace {
+
+class ComApartment {
+ public:
+  ComApartment() {
+    const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    if (FAILED(hr)) throw std::runtime_error("COM could not be initialised.");
+  }
+  ~ComApartment() { CoUninitialize(); }
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+};
+
+std::u16string describe(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const DatabaseError& e) {
+    return e.description();
+  } catch (const std::bad_alloc&) {
+    return u"Out of memory.";
+  } catch (const std::exception& e) {
+    return fromUtf8(e.what());
+  } catch (...) {
+    return u"An unexpected error occurred.";
+  }
+}
+
+}  // namespace
+
+void reportStoppingError(HWND owner, const std::u16string& text) {
+  // A quit message still in the queue would close the box at once.
+  MSG pending;
+  while (PeekMessageW(&pending, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+  const std::wstring body(text.begin(), text.end());
+  const std::wstring caption(kApplicationTitle.begin(), kApplicationTitle.end());
+  MessageBoxW(owner, body.c_str(), caption.c_str(), MB_OK);
+}
+
+int runProgram(HINSTANCE instance) {
+  try {
+    ComApartment com;
+    // The version 6 controls the manifest asks for.
+    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    const std::unique_ptr<DatabaseAccess> database = makePlatformDatabaseAccess();
+    Win32MainWindow window(instance);
+    FrmSelvandor form(window, *database);
+    window.bind(form);
+    // The window stays until the report is closed, as its owner.
+    try {
+      form.onLoad();
+      window.show();
+      window.run();
+    } catch (...) {
+      reportStoppingError(reinterpret_cast<HWND>(window.nativeHandle()),
+                          describe(std::current_exception()));
+      return kEscapedErrorStatus;
+    }
+    return 0;
+  } catch (...) {
+    reportStoppingError(nullptr, describe(std::current_exception()));
+    return kEscapedErrorStatus;
+  }
+}
+
+}  // namespace lorvanta

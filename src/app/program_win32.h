@@ -1,0 +1,22 @@
+// Lorvanta.exe's start, shared by wWinMain and the tests of the error report.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace lorvanta {
+
+inline constexpr int kEscapedErrorStatus = 1;
+
+// COM, the one window, its load step and its loop until the window is gone;
+// 0 then. An error that escapes a handler (or the load step) is shown in a
+// message box over the window, and the program then ends with
+// kEscapedErrorStatus.
+int runProgram(HINSTANCE instance);
+
+// The report of an error that stopped the program: a modal box with the
+// application title, owned by `owner` (may be null).
+void reportStoppingError(HWND owner, const std::u16string& text);
+
+}  // namespace lorvanta

@@ -1,0 +1,65 @@
+#include "jet/row_rules.h"
+
+#include "common/utf16.h"
+#include "jet/error.h"
+#include "jet/expression.h"
+#include "jet/value_convert.h"
+
+namespace lorvanta::jet {
+
+namespace {
+
+bool blank(const std::u16string& s) { return s.find_first_not_of(u" \t\r\n") == std::u16string::npos; }
+
+// Only a False result breaks a rule; Null (a comparison with an empty field) lets the row through.
+void check(const std::u16string& rule, const std::optional<std::u16string>& message, const std::string& owner,
+           Expression::Mode mode, const ExprContext& context, const ExprValue* self) {
+  ExprValue result;
+  try {
+    result = Expression::parse(rule, mode).evaluate(context, self);
+    if (result.kind == ExprValue::Kind::Text) throwError(ErrorKind::Unsupported, "it gives a text, not Yes or No");
+  } catch (const JetError& e) {
+    throwError(ErrorKind::Unsupported, owner + " has the validation rule '" + toUtf8(rule) +
+                                           "', which this engine cannot check (" + e.what() +
+                                           "); nothing was written.");
+  }
+  if (result.null() || result.number != 0) return;
+  if (message && !blank(*message)) throwError(ErrorKind::Unsupported, toUtf8(*message));
+  throwError(ErrorKind::Unsupported, "One or more values are prohibited by the validation rule '" + toUtf8(rule) +
+                                         "' set for " + owner.substr(owner.find('\'')) +
+                                         ". Enter a value that the expression for this field can accept.");
+}
+
+}  // namespace
+
+void checkValidationRules(const Table& t, const Row& row, double now) {
+  ExprContext context;
+  context.now = now;
+  context.field = [&](std::u16string_view name) -> std::optional<ExprValue> {
+    const Column* c = t.def.findColumn(name);
+    if (!c) return std::nullopt;
+    return expressionValueOf(*c, row[static_cast<std::size_t>(c - t.def.columns.data())]);
+  };
+  for (std::size_t i = 0; i < t.def.columns.size() && i < row.size(); ++i) {
+    const Column& c = t.def.columns[i];
+    const ColumnRules rules = t.rulesFor(c);
+    if (!rules.validationRule || blank(*rules.validationRule)) continue;
+    const std::string owner = "Field '" + toUtf8(t.entry.name) + "." + toUtf8(c.name) + "'";
+    ExprValue self;
+    try {
+      self = expressionValueOf(c, row[i]);
+    } catch (const JetError& e) {
+      throwError(ErrorKind::Unsupported, owner + " has the validation rule '" + toUtf8(*rules.validationRule) +
+                                             "', which this engine cannot check (" + e.what() +
+                                             "); nothing was written.");
+    }
+    check(*rules.validationRule, rules.validationText, owner, Expression::Mode::ColumnRule, context, &self);
+  }
+  const ColumnRules table = t.properties.tableRules();
+  if (table.validationRule && !blank(*table.validationRule)) {
+    check(*table.validationRule, table.validationText, "Table '" + toUtf8(t.entry.name) + "'",
+          Expression::Mode::Value, context, nullptr);
+  }
+}
+
+}  // namespace lorvanta::jet

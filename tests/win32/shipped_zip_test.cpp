@@ -1,0 +1,70 @@
+// Lorvanta.exe as the zip ships it, unpacked by scripts/test-package into a
+// folder whose name has a blank and non-ASCII letters. The script names the
+// exe (LORVANTA_SHIPPED_PROGRAM, a host path) and the version it expects
+// (LORVANTA_SHIPPED_VERSION), and reads from Wine's trace which password the
+// Lorvanta.ini beside the exe gave.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "app_driver.h"
+
+namespace lorvanta::test {
+namespace {
+
+std::wstring environment(const wchar_t* name) {
+  std::wstring value(32768, L'\0');
+  const DWORD length = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+  value.resize(length < value.size() ? length : 0);
+  return value;
+}
+
+std::wstring fileVersionText(const std::wstring& program) {
+  DWORD ignored = 0;
+  std::vector<char> record(GetFileVersionInfoSizeW(program.c_str(), &ignored));
+  if (record.empty() || !GetFileVersionInfoW(program.c_str(), 0, record.size(), record.data()))
+    return L"<no version record>";
+  void* value = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueW(record.data(), L"\\StringFileInfo\\040904B0\\FileVersion", &value, &length))
+    return L"<no FileVersion>";
+  return static_cast<const wchar_t*>(value);
+}
+
+HWND messageBoxOf(const RunningProgram& program) {
+  return program.findDialog([](HWND w) { return textOf(w) == L"Lorvanta"; });
+}
+
+std::wstring messageOf(HWND box) {
+  for (HWND child : childrenInZOrder(box))
+    if (classOf(child) == L"Static" && !textOf(child).empty()) return textOf(child);
+  return {};
+}
+
+TEST(ShippedZip, StartsReadsItsIniOnOkAndEndsOnCancelWithZero) {
+  const std::wstring program = windowsPathOfHostPath(environment(L"LORVANTA_SHIPPED_PROGRAM"));
+  ASSERT_FALSE(program.empty()) << "LORVANTA_SHIPPED_PROGRAM names no program";
+  ASSERT_NE(GetFileAttributesW(program.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(fileVersionText(program), environment(L"LORVANTA_SHIPPED_VERSION"));
+
+  // Started from elsewhere: the settings come from beside the exe, not from
+  // the working folder.
+  RunningProgram lorvanta(program, L"C:\\");
+  lorvanta.click(lorvanta.control(L"Button", L"Ok"));
+  HWND box = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (box = messageBoxOf(lorvanta)) != nullptr; }));
+  // Wine has no Jet provider.
+  EXPECT_EQ(messageOf(box),
+            L"Insert gagal.\r\nProvider cannot be found. It may not be properly installed.");
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(waitUntil([&] { return messageBoxOf(lorvanta) == nullptr; }));
+
+  lorvanta.click(lorvanta.control(L"Button", L"Cancel"));
+  EXPECT_EQ(lorvanta.waitForExit(), 0);
+}
+
+}  // namespace
+}  // namespace lorvanta::test
