@@ -86,16 +86,23 @@ void checkPagesToRewrite(Pager& pager, const Table& table) {
     rows.emplace(p, rowsOf(pager, def, *image, p));
   }
   for (std::uint32_t p : rewritten) {
-    for (std::size_t i = 0; i < def.realIndexes.size(); ++i) {
-      if (!has(indexPages[i], p)) continue;
-      std::vector<std::string> problems;
-      try {
-        problems = indexPageProblems(pager, def, def.realIndexes[i], *pager.original(p), p, indexPages[i], rows);
-      } catch (const JetError& e) {
-        problems.push_back(e.what());
+    if (has(owned, p)) continue;
+    const PageRef image = pager.original(p);
+    std::vector<std::string> problems;
+    try {
+      bool indexPage = false;
+      for (std::size_t i = 0; i < def.realIndexes.size(); ++i) {
+        if (!has(indexPages[i], p)) continue;
+        indexPage = true;
+        problems = indexPageProblems(pager, def, def.realIndexes[i], *image, p, indexPages[i], rows);
+        if (!problems.empty()) break;
       }
-      if (!problems.empty()) refuse(p, problems.front());
+      // Rows of maps and long values: their offset table must hold.
+      if (!indexPage && (*image)[0] == format::kPageData) readRowSlots(*image, p);
+    } catch (const JetError& e) {
+      problems.push_back(e.what());
     }
+    if (!problems.empty()) refuse(p, problems.front());
   }
 }
 
