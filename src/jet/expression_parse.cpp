@@ -280,8 +280,10 @@ class Parser {
         v.kind = ExprValue::Kind::Number;
         v.literal = toUtf8(t.text);
         try {
-          v.number = std::stod(v.literal);
-        } catch (const std::exception&) {
+          std::size_t used = 0;
+          v.number = std::stod(v.literal, &used);
+          if (used != v.literal.size()) fail("'" + v.literal + "' is no number");
+        } catch (const std::logic_error&) {
           fail("'" + v.literal + "' is no number");
         }
         return literal(std::move(v));
