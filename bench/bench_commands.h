@@ -9,5 +9,6 @@ namespace lorvanta::bench {
 int registrationCommand(const std::vector<std::string>& args);
 int commandCommand(const std::vector<std::string>& args);
 int startupCommand(const std::vector<std::string>& args);
+int diskFloorCommand(const std::vector<std::string>& args);
 
 }  // namespace lorvanta::bench

@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
   if (command == "registration") return lorvanta::bench::registrationCommand(rest);
   if (command == "command") return lorvanta::bench::commandCommand(rest);
   if (command == "startup") return lorvanta::bench::startupCommand(rest);
-  std::cerr << "usage: lorvanta-bench registration|command|startup ...\n";
+  if (command == "disk-floor") return lorvanta::bench::diskFloorCommand(rest);
+  std::cerr << "usage: lorvanta-bench registration|command|startup|disk-floor ...\n";
   return 2;
 }

@@ -41,16 +41,26 @@ double maximum(const std::vector<double>& values) {
 FileTraffic fileTraffic() {
   std::ifstream in("/proc/self/io");
   if (!in) throw std::runtime_error("cannot read /proc/self/io");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   FileTraffic t;
+  std::istringstream fields(text);
   std::string key;
   std::uint64_t value = 0;
-  while (in >> key >> value) {
+  while (fields >> key >> value) {
     if (key == "rchar:") t.bytesRead = value;
     else if (key == "wchar:") t.bytesWritten = value;
     else if (key == "syscr:") t.readCalls = value;
     else if (key == "syscw:") t.writeCalls = value;
   }
+  t.readingBytes = text.size();
   return t;
+}
+
+FileTraffic trafficBetween(const FileTraffic& before, const FileTraffic& after) {
+  // The first reading's read calls (the text, then the end of the file) count too.
+  return {after.bytesRead - before.bytesRead - before.readingBytes,
+          after.bytesWritten - before.bytesWritten, after.readCalls - before.readCalls - 2,
+          after.writeCalls - before.writeCalls, 0};
 }
 
 std::uint64_t pagesOf(std::uint64_t bytes) { return (bytes + 4095) / 4096; }
@@ -71,8 +81,8 @@ long peakResidentKib() {
   throw std::runtime_error("no VmHWM in /proc/self/status");
 }
 
-ChildRun runChild(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-                  bool stopAtMarker) {
+int spawnChild(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+               int stdinFd, int stdoutFd) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
   for (const std::string& added : environment) {
@@ -86,42 +96,81 @@ ChildRun runChild(const std::vector<std::string>& argv, const std::vector<std::s
   for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
 
-  int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-
-  ChildRun run;
+  if (stdinFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdinFd, STDIN_FILENO);
+  else posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
+  else posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
-  const Clock::time_point start = Clock::now();
   const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  close(pipeFds[1]);
-  if (spawned != 0) {
-    close(pipeFds[0]);
-    throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(spawned));
+  return spawned == 0 ? pid : -1;
+}
+
+namespace {
+
+struct Pipe {
+  int read = -1, write = -1;
+  Pipe() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    read = fds[0];
+    write = fds[1];
+  }
+};
+
+void closeFd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+}  // namespace
+
+ChildRun runPipeline(const std::vector<std::vector<std::string>>& stages,
+                     const std::vector<std::string>& environment, const std::string& input) {
+  // The input is a line or two: it fits in the pipe, so it is written before
+  // anything is read.
+  Pipe in;
+  if (!input.empty() && write(in.write, input.data(), input.size()) !=
+                            static_cast<ssize_t>(input.size()))
+    throw std::runtime_error("cannot write the pipeline's input");
+  closeFd(in.write);
+  if (input.empty()) closeFd(in.read);
+
+  ChildRun run;
+  std::vector<pid_t> pids;
+  int next = in.read;
+  const Clock::time_point start = Clock::now();
+  for (std::size_t i = 0; i < stages.size(); ++i) {
+    Pipe link;
+    const pid_t pid = spawnChild(stages[i], environment, next, link.write);
+    closeFd(next);
+    closeFd(link.write);
+    next = link.read;
+    if (pid < 0) {
+      closeFd(next);
+      throw std::runtime_error("cannot start " + stages[i][0]);
+    }
+    pids.push_back(pid);
   }
   char buffer[4096];
-  bool marked = false;
   for (;;) {
-    const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+    const ssize_t n = read(next, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    if (stopAtMarker && !marked) {
-      run.milliseconds = millisecondsSince(start);
-      marked = true;
-    }
     run.output.append(buffer, static_cast<std::size_t>(n));
   }
-  close(pipeFds[0]);
-  int status = 0;
-  rusage usage{};
-  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  closeFd(next);
+  for (const pid_t pid : pids) {
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    run.peakResidentKib = std::max(run.peakResidentKib, usage.ru_maxrss);
+    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
-  if (!marked) run.milliseconds = millisecondsSince(start);
-  run.peakResidentKib = usage.ru_maxrss;
-  run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.milliseconds = millisecondsSince(start);
   return run;
 }
 

@@ -1,10 +1,13 @@
-"""Draws the benchmark plot: time and pages against rows, rows on a log axis."""
+"""Draws the benchmark plot: time, pages and CPU against the file's size (log
+axis), and below them every target marked met or not met."""
 import math
 
 from PIL import Image, ImageDraw, ImageFont
 
-WIDTH, HEIGHT = 1000, 470
-COLOURS = [(31, 119, 180), (255, 127, 14), (44, 160, 44), (214, 39, 40), (148, 103, 189)]
+WIDTH, PANEL_TOP, PANEL_HEIGHT = 1500, 50, 270
+COLOURS = [(31, 119, 180), (255, 127, 14), (44, 160, 44), (214, 39, 40), (148, 103, 189),
+           (140, 86, 75)]
+MET, NOT_MET, REPORTED = (30, 130, 30), (200, 30, 30), (90, 90, 90)
 
 
 def _log_ticks(low, high):
@@ -29,8 +32,9 @@ def _panel(draw, font, box, title, series, y_label, y_log, limits=()):
         y_low, y_high = math.log10(y_ticks[0]), math.log10(y_ticks[-1])
         y_of = lambda v: math.log10(v)
     else:
-        step = max(1, math.ceil(max(ys) / 6))
-        y_ticks = list(range(0, step * 7, step))
+        step = next(s for s in (0.1, 0.2, 0.25, 0.5, 1, 2, 2.5, 5, 10, 20, 25, 50, 100)
+                    if s * 6 >= max(ys))
+        y_ticks = [step * i for i in range(7)]
         y_low, y_high = 0, y_ticks[-1]
         y_of = lambda v: v
     x_low, x_high = math.log10(x_ticks[0]), math.log10(x_ticks[-1])
@@ -52,8 +56,8 @@ def _panel(draw, font, box, title, series, y_label, y_log, limits=()):
         draw.line([(left, py), (right, py)], fill=(225, 225, 225))
         text = _label(t)
         draw.text((left - 8 - 7 * len(text), py - 7), text, fill="black", font=font)
-    draw.text(((left + right) / 2 - 20, bottom + 22), "rows", fill="black", font=font)
-    draw.text((left - 70, top - 14), y_label, fill="black", font=font)
+    draw.text(((left + right) / 2 - 40, bottom + 22), "file size, MiB", fill="black", font=font)
+    draw.text((left - 60, top - 14), y_label, fill="black", font=font)
     for value, text in limits:
         _, py = at(x_ticks[0], value)
         for px in range(left, right, 12):
@@ -71,13 +75,23 @@ def _panel(draw, font, box, title, series, y_label, y_log, limits=()):
         draw.text((left + 26, legend - 7), name, fill="black", font=font)
 
 
-def draw_plot(path, time_series, page_series):
-    """Each series is (name, [(rows, value), ...])."""
-    image = Image.new("RGB", (WIDTH, HEIGHT), "white")
+def draw_plot(path, time_series, page_series, cpu_series, marked_targets):
+    """Each series is (name, [(file MiB, value), ...]); each target (text, met)."""
+    legend_height = 48 + 15 * max(len(time_series), len(page_series), len(cpu_series))
+    targets_top = PANEL_TOP + PANEL_HEIGHT + legend_height + 20
+    height = targets_top + 30 + 15 * len(marked_targets) + 10
+    image = Image.new("RGB", (WIDTH, height), "white")
     draw = ImageDraw.Draw(image)
     font = ImageFont.load_default()
-    _panel(draw, font, (80, 50, 460, 320), "Time of one registration (log scale)", time_series,
-           "ms", True)
-    _panel(draw, font, (570, 50, 950, 320), "Pages (4096 bytes) of one registration",
+    bottom = PANEL_TOP + PANEL_HEIGHT
+    _panel(draw, font, (80, PANEL_TOP, 460, bottom), "Whole process, exec to exit (log scale)",
+           time_series, "ms", True)
+    _panel(draw, font, (580, PANEL_TOP, 960, bottom), "Pages (4096 bytes) of one registration",
            page_series, "pages", False, [(16, "target: read"), (12, "target: written")])
+    _panel(draw, font, (1080, PANEL_TOP, 1460, bottom), "Engine CPU of one registration",
+           cpu_series, "ms", False, [(1, "target: 1 ms")])
+    draw.text((80, targets_top), "Targets", fill="black", font=font)
+    for i, (text, met) in enumerate(marked_targets):
+        colour = REPORTED if met is None else MET if met else NOT_MET
+        draw.text((80, targets_top + 22 + 15 * i), text, fill=colour, font=font)
     image.save(path)

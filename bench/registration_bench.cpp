@@ -6,48 +6,32 @@
 // inserts it (untimed), then times the run that finds it. Pages are the bytes
 // the process read and wrote meanwhile (/proc/self/io) in 4096-byte pages, so
 // the journal's writes and the lock file count too. Prints one JSON object.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <sstream>
-#include <stdexcept>
 
 #include "bench_commands.h"
 #include "common/utf16.h"
+#include "fresh_copy.h"
 #include "jet/database.h"
 #include "jet/page_file.h"
 #include "jet/query.h"
+#include "json_text.h"
 #include "measure.h"
+#include "recording_view.h"
 #include "registration/database_access.h"
 #include "registration/registration.h"
 #include "registration/settings.h"
+#include "sync_count.h"
 #include "timed_access.h"
-#include "window/main_window_view.h"
 
 namespace lorvanta::bench {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::u16string_view kTargetFolder = u"C:\\Tarvosel\\QOR54";
-constexpr std::u16string_view kDone = u"Selesai";
-
-// The window as the registration sees it: the folder text and the message shown.
-class RecordingView final : public MainWindowView {
- public:
-  std::u16string driveText() const override { return std::u16string(kTargetFolder); }
-  void setDriveText(const std::u16string&) override {}
-  void showMessage(const std::u16string& text) override { message = text; }
-  void close() override {}
-  std::uintptr_t nativeHandle() const override { return 0; }
-
-  std::u16string message;
-};
 
 struct Options {
   fs::path source, work;
@@ -81,35 +65,6 @@ fs::path preparePrefix(const fs::path& work) {
   return folder / "dbQOR.mdb";
 }
 
-void syncFileSystem(const fs::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0 || ::syncfs(fd) != 0) throw std::runtime_error("cannot sync " + folder.string());
-  ::close(fd);
-}
-
-// Every run's copy is made and synced before the first run: a user's file has
-// no dirty pages, and the commit's fsync would otherwise write a whole copy out.
-std::vector<fs::path> makeCopies(const fs::path& source, const fs::path& folder, int count) {
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  std::vector<fs::path> copies;
-  for (int i = 0; i < count; ++i) {
-    copies.push_back(folder / (std::to_string(i) + ".mdb"));
-    fs::copy_file(source, copies.back());
-  }
-  syncFileSystem(folder);
-  return copies;
-}
-
-// Puts a copy in place of the last run's file, whose removal is synced too
-// so that the file system's own work on it falls outside the timed run.
-void putInPlace(const fs::path& copy, const fs::path& target) {
-  for (const char* suffix : {"", "-journal"}) fs::remove(target.string() + suffix);
-  fs::remove(fs::path(target).replace_extension(".ldb"));
-  fs::rename(copy, target);
-  syncFileSystem(target.parent_path());
-}
-
 std::size_t rowsFound(const fs::path& database) {
   auto db =
       jet::Database::open(jet::openPageFile(database, false), std::u16string(kDefaultDbPassword));
@@ -122,18 +77,8 @@ struct Run {
   FileTraffic traffic;
   std::u16string message;
   StepTimes steps;
+  SyncTotals syncs;
 };
-
-FileTraffic difference(const FileTraffic& after, const FileTraffic& before) {
-  return {after.bytesRead - before.bytesRead, after.bytesWritten - before.bytesWritten,
-          after.readCalls - before.readCalls, after.writeCalls - before.writeCalls};
-}
-
-// What reading /proc/self/io itself adds to the next reading.
-FileTraffic measuringCost() {
-  const FileTraffic before = fileTraffic();
-  return difference(fileTraffic(), before);
-}
 
 Run registerOnce(DatabaseAccess& access) {
   RecordingView view;
@@ -141,6 +86,7 @@ Run registerOnce(DatabaseAccess& access) {
   TimedAccess timedAccess(access, steps);
   std::shared_ptr<Connection> cnDb;
   const std::u16string password(kDefaultDbPassword);
+  const SyncTotals syncsBefore = syncTotals();
   const FileTraffic before = fileTraffic();
   const double cpuStart = threadCpuMilliseconds();
   const Clock::time_point start = Clock::now();
@@ -148,28 +94,10 @@ Run registerOnce(DatabaseAccess& access) {
   const double ms = millisecondsSince(start);
   const double cpu = threadCpuMilliseconds() - cpuStart;
   const FileTraffic after = fileTraffic();
-  return {ms, cpu, difference(difference(after, before), measuringCost()), view.message, steps};
-}
-
-// A JSON string. Not named quoted: for a non-const std::string argument,
-// argument-dependent lookup would prefer std::quoted, which escapes only
-// quotes and backslashes.
-std::string jsonString(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      const char* hex = "0123456789abcdef";
-      out += "\\u00";
-      out += hex[(c >> 4) & 0xF];
-      out += hex[c & 0xF];
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
+  const SyncTotals syncsAfter = syncTotals();
+  return {ms, cpu, trafficBetween(before, after), view.message, steps,
+          {syncsAfter.calls - syncsBefore.calls, syncsAfter.milliseconds - syncsBefore.milliseconds,
+           syncsAfter.cpuMilliseconds - syncsBefore.cpuMilliseconds}};
 }
 
 }  // namespace
@@ -185,13 +113,12 @@ int registrationCommand(const std::vector<std::string>& args) {
   const std::unique_ptr<DatabaseAccess> access = makePlatformDatabaseAccess();
   const long baselineKib = peakResidentKib();
 
-  std::vector<double> times, cpuTimes, opens, queries, inserts, releases;
+  std::vector<double> times, cpuTimes, opens, queries, inserts, releases, syncTimes, syncCpuTimes;
   std::optional<Run> last;
   std::string failure;
-  const std::vector<fs::path> copies =
-      makeCopies(options->source, options->work / "copies", options->runs);
+  makeFreshCopy(options->source, database);
   for (int i = 0; i < options->runs && failure.empty(); ++i) {
-    putInPlace(copies[static_cast<std::size_t>(i)], database);
+    if (i > 0) restoreFreshCopy(options->source, database);
     if (options->outcome == "present") {
       const Run insert = registerOnce(*access);
       if (insert.message != kDone)
@@ -205,6 +132,8 @@ int registrationCommand(const std::vector<std::string>& args) {
     queries.push_back(last->steps.query);
     inserts.push_back(last->steps.insert);
     releases.push_back(last->steps.release);
+    syncTimes.push_back(last->syncs.milliseconds);
+    syncCpuTimes.push_back(last->syncs.cpuMilliseconds);
     if (last->message != kDone) failure = "the registration said: " + toUtf8(last->message);
   }
   if (failure.empty()) {
@@ -217,18 +146,19 @@ int registrationCommand(const std::vector<std::string>& args) {
        << ", \"median_ms\": " << median(times) << ", \"min_ms\": " << minimum(times)
        << ", \"max_ms\": " << maximum(times) << ", \"cpu_ms\": " << median(cpuTimes)
        << ", \"open_ms\": " << median(opens) << ", \"query_ms\": " << median(queries)
-       << ", \"insert_ms\": " << median(inserts) << ", \"release_ms\": " << median(releases);
+       << ", \"insert_ms\": " << median(inserts) << ", \"release_ms\": " << median(releases)
+       << ", \"sync_ms\": " << median(syncTimes) << ", \"sync_cpu_ms\": " << median(syncCpuTimes);
   if (last) {
     json << ", \"pages_read\": " << pagesOf(last->traffic.bytesRead)
          << ", \"pages_written\": " << pagesOf(last->traffic.bytesWritten)
          << ", \"read_calls\": " << last->traffic.readCalls
-         << ", \"write_calls\": " << last->traffic.writeCalls;
+         << ", \"write_calls\": " << last->traffic.writeCalls
+         << ", \"syncs\": " << last->syncs.calls;
   }
   json << ", \"baseline_rss_kib\": " << baselineKib << ", \"peak_rss_kib\": " << peakResidentKib()
        << ", \"ok\": " << (failure.empty() ? "true" : "false");
   if (!failure.empty()) json << ", \"failure\": " << jsonString(failure);
   std::cout << json.str() << "}" << std::endl;
-  fs::remove_all(options->work / "copies");
   return failure.empty() ? 0 : 1;
 }
 

@@ -1,17 +1,22 @@
 #!/usr/bin/env python3
-"""Turns run.py's results into a table (printed) and docs/benchmarks.md with its plot.
+"""Turns run.py's results into tables (printed) and docs/benchmarks.md with its plot.
 
-    report.py RESULTS.json [--markdown docs/benchmarks.md --plot docs/benchmarks.png]
+    report.py RESULTS.json [--markdown docs/benchmarks.md --plot docs/benchmarks.png
+                            --findings bench/findings.md]
 
-The targets are the registration's; each is printed as met or not met beside
-its figures. Nothing here fails on a slow machine: a missed target is a finding.
+Every target is printed, in the markdown and in the plot, as met or not met
+beside its figures. Nothing here fails on a slow machine: a missed target is
+a finding.
 """
 import argparse
 import json
 import os
+import statistics
 import sys
 
-MIB = 1024
+from targets import targets
+
+MIB = 1024 * 1024
 
 
 def ratio(theirs, ours):
@@ -19,73 +24,93 @@ def ratio(theirs, ours):
 
 
 def times(value):
-    return f"{value:.0f}x" if value >= 10 else f"{value:.2g}x"
+    return f"{value:,.0f}x" if value >= 10 else f"{value:.2g}x"
 
 
 def mark(met):
-    return "met" if met else "NOT MET"
+    return "reported" if met is None else "met" if met else "NOT MET"
 
 
-def table(results):
-    head = ["rows", "outcome", "median ms", "CPU ms", "pages read", "pages written",
-            "peak RSS MiB", "mdb-sql ms", "mdb-sql/ours", "mdb-export ms", "mdb-export/ours"]
-    lines = [head]
-    for entry in results["sizes"]:
+def figure(run, key):
+    """The median of one figure over the one-shot registration's runs."""
+    return statistics.median(f[key] for f in run["whole"]["ours"]["figures"])
+
+
+def largest(run, key):
+    return max(f[key] for f in run["whole"]["ours"]["figures"])
+
+
+def whole_table(results):
+    lines = [["file", "MiB", "outcome", "floor ms", "ours ms", "mdb-sql ms", "mdb-export ms",
+              "mdb-sql / ours", "mdb-export / ours"]]
+    for entry in results["files"]:
         for outcome in ("missing", "present"):
-            ours = entry[outcome]
-            tools = entry[f"mdbtools_{outcome}"]
-            sql, export = tools["mdb_sql"]["median_ms"], tools["mdb_export"]["median_ms"]
-            lines.append([f"{entry['rows']:,}", f"row {outcome}", f"{ours['median_ms']:.2f}",
-                          f"{ours['cpu_ms']:.2f}", str(ours["pages_read"]),
-                          str(ours["pages_written"]), f"{ours['peak_rss_kib'] / MIB:.1f}",
-                          f"{sql:.0f}", times(ratio(sql, ours["median_ms"])),
-                          f"{export:.0f}", times(ratio(export, ours["median_ms"]))])
+            w = entry[outcome]["whole"]
+            ours = w["ours"]["median_ms"]
+            lines.append([entry["name"], f"{entry['file_bytes'] / MIB:,.1f}", f"row {outcome}",
+                          f"{w['floor']['median_ms']:.2f}", f"{ours:.2f}",
+                          f"{w['mdb_sql']['median_ms']:,.0f}",
+                          f"{w['mdb_export']['median_ms']:,.0f}",
+                          times(ratio(w["mdb_sql"]["median_ms"], ours)),
+                          times(ratio(w["mdb_export"]["median_ms"], ours))])
+    return lines
+
+
+def work_table(results):
+    lines = [["file", "kind", "pages read", "pages written", "engine CPU ms", "one-shot CPU ms",
+              "peak MiB", "syncs", "syncs ms", "4 KiB + fsync ms"]]
+    for entry in results["files"]:
+        m, p = entry["missing"], entry["present"]
+        lines.append([entry["name"], entry["kind"],
+                      f"{largest(m, 'pages_read')} / {largest(p, 'pages_read')}",
+                      f"{largest(m, 'pages_written')} / {largest(p, 'pages_written')}",
+                      f"{m['in_process']['cpu_ms']:.2f} / {p['in_process']['cpu_ms']:.2f}",
+                      f"{figure(m, 'cpu_ms'):.2f} / {figure(p, 'cpu_ms'):.2f}",
+                      f"{largest(m, 'peak_rss_kib') * 1024 / MIB:.1f}",
+                      str(largest(m, "syncs")), f"{figure(m, 'sync_ms'):.2f}",
+                      f"{entry['disk_floor']['median_ms']:.2f}"])
+    return lines
+
+
+KIND_ORDER = ("header", "definition", "index", "data", "map", "other")
+
+
+def kinds_text(kinds):
+    return ", ".join(f"{kinds[k]} {k}" for k in KIND_ORDER if kinds.get(k)) or "none"
+
+
+def pages_table(results):
+    lines = [["file", "outcome", "database pages read", "database pages written",
+              "journal KiB", "new bitmap pages"]]
+    for entry in results["files"]:
+        for outcome in ("missing", "present"):
+            io = entry[outcome]["io"]
+            added = entry.get("bitmap_pages_added", 0) if outcome == "missing" else 0
+            lines.append([entry["name"], f"row {outcome}", kinds_text(io["database_read"]),
+                          kinds_text(io["database_written"]),
+                          f"{io['journal_bytes'] / 1024:.1f}", str(added)])
     return lines
 
 
 def steps_table(results):
-    lines = [["rows", "open ms", "query ms", "insert + commit ms", "release ms", "CPU ms",
-              "file MiB"]]
-    for entry in results["sizes"]:
-        m = entry["missing"]
-        lines.append([f"{entry['rows']:,}", f"{m['open_ms']:.2f}", f"{m['query_ms']:.2f}",
-                      f"{m['insert_ms']:.2f}", f"{m['release_ms']:.2f}", f"{m['cpu_ms']:.2f}",
-                      f"{entry['file_bytes'] / MIB / MIB:.1f}"])
+    lines = [["file", "open ms", "query ms", "insert + commit ms", "of which syncs ms",
+              "release ms", "wall ms", "CPU ms"]]
+    for entry in results["files"]:
+        m = entry["missing"]["in_process"]
+        lines.append([entry["name"], f"{m['open_ms']:.2f}", f"{m['query_ms']:.2f}",
+                      f"{m['insert_ms']:.2f}", f"{m['sync_ms']:.2f}", f"{m['release_ms']:.2f}",
+                      f"{m['median_ms']:.2f}", f"{m['cpu_ms']:.2f}"])
     return lines
 
 
-def targets(results):
-    sizes = results["sizes"]
-    small, large = sizes[0], sizes[-1]
-    found = []
-    for outcome in ("missing", "present"):
-        a, b = small[outcome], large[outcome]
-        same = abs(b["pages_read"] - a["pages_read"]) <= 1 and abs(
-            b["pages_written"] - a["pages_written"]) <= 1
-        bounded = all(s[outcome]["pages_read"] <= 16 and s[outcome]["pages_written"] <= 12
-                      for s in sizes)
-        found.append((f"pages (row {outcome}): {b['pages_read']} read, {b['pages_written']} written "
-                      f"at {large['rows']:,} rows against {a['pages_read']} and "
-                      f"{a['pages_written']} at {small['rows']:,}; same within one index level",
-                      same))
-        found.append((f"pages (row {outcome}): at most 16 read and 12 written at every size "
-                      f"(largest read: {max(s[outcome]['pages_read'] for s in sizes)}, written: "
-                      f"{max(s[outcome]['pages_written'] for s in sizes)})", bounded))
-        sql = large[f"mdbtools_{outcome}"]["mdb_sql"]["median_ms"]
-        r = ratio(sql, b["median_ms"])
-        found.append((f"time (row {outcome}) at {large['rows']:,} rows: {b['median_ms']:.2f} ms "
-                      f"against mdb-sql's {sql:.0f} ms, {r:.0f} times faster (target 100)",
-                      r >= 100))
-        grow = (b["peak_rss_kib"] - a["peak_rss_kib"]) / MIB
-        found.append((f"memory (row {outcome}): peak {b['peak_rss_kib'] / MIB:.1f} MiB at "
-                      f"{large['rows']:,} rows, {grow:+.1f} MiB against {small['rows']:,} "
-                      f"(target within 5 MiB)", abs(grow) <= 5))
-    start = results["startup"]
-    found.append((f"start: window shown with its load step done {start['median_ms']:.0f} ms after "
-                  f"exec (median of {start['runs']}; target 150 ms)", start["median_ms"] <= 150))
-    found.append((f"program peak memory {start['program_peak_rss_kib'] / MIB:.1f} MiB "
-                  f"(target under 60 MiB)", start["program_peak_rss_kib"] < 60 * MIB))
-    return found
+def start_table(results):
+    s = results["startup"]
+    lines = [["window", "median ms", "min ms", "max ms", "peak MiB"]]
+    for name, key in (("Lorvanta", "program"), ("bare Qt Widgets window", "bare_window")):
+        r = s[key]
+        lines.append([name, f"{r['median_ms']:.1f}", f"{r['min_ms']:.1f}", f"{r['max_ms']:.1f}",
+                      f"{r['peak_rss_kib'] * 1024 / MIB:.1f}"])
+    return lines
 
 
 def text_table(lines):
@@ -100,21 +125,82 @@ def markdown_table(lines):
 
 
 def series(results):
-    sizes = results["sizes"]
-    pick = lambda f: [(s["rows"], f(s)) for s in sizes]
-    times = [
-        ("ours, row missing (insert + commit)", pick(lambda s: s["missing"]["median_ms"])),
-        ("ours, row present", pick(lambda s: s["present"]["median_ms"])),
-        ("ours, row missing, CPU only", pick(lambda s: s["missing"]["cpu_ms"])),
-        ("mdb-sql, same query", pick(lambda s: s["mdbtools_missing"]["mdb_sql"]["median_ms"])),
-        ("mdb-export | grep", pick(lambda s: s["mdbtools_missing"]["mdb_export"]["median_ms"])),
-    ]
-    pages = [
-        ("read, row missing", pick(lambda s: s["missing"]["pages_read"])),
-        ("written, row missing (journal included)", pick(lambda s: s["missing"]["pages_written"])),
-        ("read, row present", pick(lambda s: s["present"]["pages_read"])),
-    ]
-    return times, pages
+    """The plot's lines: (name, [(file MiB, value), ...]) per panel."""
+    def pick(kind, f):
+        return [(e["file_bytes"] / MIB, f(e)) for e in results["files"] if e["kind"] == kind]
+
+    whole = lambda tool, outcome: lambda e: e[outcome]["whole"][tool]["median_ms"]
+    time = [("ours, row missing", pick("engine", whole("ours", "missing"))),
+            ("ours, row present", pick("engine", whole("ours", "present"))),
+            ("/bin/true (the floor)", pick("engine", whole("floor", "missing"))),
+            ("mdb-sql, same query", pick("engine", whole("mdb_sql", "missing"))),
+            ("mdb-export | grep", pick("engine", whole("mdb_export", "missing")))]
+    pages = []
+    for kind, label in (("engine", "engine-made"), ("grown", "Access-style grown")):
+        pages += [(f"read, row missing, {label}", pick(kind, lambda e: largest(e["missing"],
+                                                                             "pages_read"))),
+                  (f"written, row missing, {label}", pick(kind, lambda e: largest(
+                      e["missing"], "pages_written")))]
+    pages.append(("read, row present, engine-made",
+                  pick("engine", lambda e: largest(e["present"], "pages_read"))))
+    cpu = [("engine CPU, row missing", pick("engine", lambda e: e["missing"]["in_process"]["cpu_ms"])),
+           ("engine CPU, row present", pick("engine", lambda e: e["present"]["in_process"]["cpu_ms"])),
+           ("grown files, row missing", pick("grown", lambda e: e["missing"]["in_process"]["cpu_ms"]))]
+    return time, [p for p in pages if p[1]], [c for c in cpu if c[1]]
+
+
+def markdown(results, found, plot, findings):
+    machine = results.get("machine", {})
+    made = [e for e in results["files"] if "made_seconds" in e]
+    out = ["# Benchmarks", "",
+           "Made by `scripts/bench` (Release build); do not edit by hand, the numbers are "
+           "rewritten on every run.", "",
+           f"Source: {results.get('revision', 'unknown')}. Machine: {machine.get('cpus', '?')} "
+           f"CPUs, load average {machine.get('load', '?')} at the start of the run, file system "
+           f"{machine.get('filesystem', '?')}. Times are medians of wall-clock time. Other work "
+           f"on the machine moves them by a millisecond or more; the pages, the sync counts and "
+           f"the CPU times move far less.", ""]
+    for e in made:
+        out += [f"The {e['name']} file is made once by `jetcreate` and kept in build/bench-data "
+                f"(making it took {e['made_seconds'] / 60:.1f} minutes); delete it to have it "
+                f"made again.", ""]
+    out += ["## Whole processes, side by side", "",
+            "Each contestant runs as a process of its own, started the same way (spawned by the "
+            "harness, no shell), from exec to exit, on its own fresh copy of the file, written "
+            "and synced before the run. \"ours\" is `lorvanta-register-once`: one registration "
+            "(open with the password, the existence query, the insert and its commit when the "
+            "row is missing) and exit. mdb-sql runs the same query; mdb-export's output goes "
+            "through grep for the row. /bin/true is the harness's floor. \"row missing\" is the "
+            "run that inserts 06/455, \"row present\" the run after it.", "",
+            markdown_table(whole_table(results)), "",
+            "## The registration's work", "",
+            "Pages are the bytes the one-shot process read and wrote during the registration, "
+            "in 4096-byte pages (the journal and the lock file included), the largest of its "
+            "runs; row missing / row present. Engine CPU is the registration's CPU time with "
+            "the process warm (`lorvanta-bench registration`, the median of its runs); "
+            "one-shot CPU the same in the fresh process, where first use of the heap and of "
+            "the libraries adds to it. Peak is the one-shot process's whole peak memory. "
+            "Syncs are the commit's fsyncs and the time they took, against one 4 KiB write "
+            "and fsync on the same disk in the same run.", "",
+            markdown_table(work_table(results)), "",
+            "Which pages those are, by the type byte of each page the one-shot process read "
+            "or wrote in the database (one run under strace, untimed), and what it wrote to "
+            "the journal:", "",
+            markdown_table(pages_table(results)), "",
+            "Where the row-missing registration spends its time (warm process, medians):", "",
+            markdown_table(steps_table(results)), "",
+            f"![time, pages and CPU against the file's size]({os.path.basename(plot)})", "",
+            "## The program's start", "",
+            "Exec to the window mapped on Xvfb, seen from outside by the X server's map "
+            "notification; the bare window (a QApplication and one QWidget) is measured in "
+            "the same run, turn about. Peak memory is each one's with its window up.", "",
+            markdown_table(start_table(results)), "",
+            "## Targets", ""]
+    out += [f"- **{mark(met)}**: {text}" for text, met in found]
+    if findings and os.path.exists(findings):
+        with open(findings) as f:
+            out += ["", f.read().rstrip()]
+    return "\n".join(out) + "\n"
 
 
 def main():
@@ -127,53 +213,24 @@ def main():
     with open(args.results) as f:
         results = json.load(f)
 
-    lines = table(results)
     found = targets(results)
-    start = results["startup"]
-    print(text_table(lines))
-    print(f"\nstart: {start['median_ms']:.0f} ms to the window shown; program peak "
-          f"{start['program_peak_rss_kib'] / MIB:.1f} MiB")
-    print("\ntargets:")
+    for title, lines in (("whole processes", whole_table(results)),
+                         ("the registration's work", work_table(results)),
+                         ("which pages", pages_table(results)),
+                         ("row missing, step by step", steps_table(results)),
+                         ("start", start_table(results))):
+        print(f"{title}:\n{text_table(lines)}\n")
+    print("targets:")
     for text, met in found:
         print(f"  [{mark(met)}] {text}")
 
     if args.plot:
         from plot import draw_plot
-        draw_plot(args.plot, *series(results))
+        draw_plot(args.plot, *series(results), [(f"{mark(met)}: {text}", met)
+                                                for text, met in found])
     if args.markdown:
-        machine = results.get("machine", {})
-        out = ["# Benchmarks", "",
-               "Made by `scripts/bench` (Release build); do not edit by hand, the numbers are "
-               "rewritten on every run.", "",
-               f"Source: {results.get('revision', 'unknown')}. Machine: "
-               f"{machine.get('cpus', '?')} CPUs, load average {machine.get('load', '?')} at the "
-               f"start of the run, file system {machine.get('filesystem', '?')}. Times are "
-               f"medians of wall-clock time; a commit waits for four fsyncs, so on a busy disk "
-               f"the row-missing times vary by several milliseconds from run to run, while the "
-               f"CPU times and the page counts do not.", "",
-               "## The registration's database work", "",
-               "Open with the password, the existence query, the insert and its commit, the "
-               "release: `runRegistration` through the Linux database access, on a fresh copy "
-               "of a `tblTabel` database made by `jetcreate` for every run. \"row missing\" is "
-               "the run that inserts 06/455, \"row present\" the run after it. Pages are the "
-               "bytes the process read and wrote meanwhile in 4096-byte pages (journal and lock "
-               "file included). mdbtools runs the same query as a whole process, as a user "
-               "would, on the same files.", "",
-               markdown_table(lines), "",
-               "Where the row-missing run spends its time (medians of each step):", "",
-               markdown_table(steps_table(results)), "",
-               f"![time and pages against rows]({os.path.basename(args.plot or 'benchmarks.png')})",
-               "", "## The program's start", "",
-               f"Exec to the window shown with its load step done, offscreen: "
-               f"**{start['median_ms']:.0f} ms** (median of {start['runs']}). Peak memory of the "
-               f"program with its window up: **{start['program_peak_rss_kib'] / MIB:.1f} MiB**.",
-               "", "## Targets", ""]
-        out += [f"- **{mark(met)}**: {text}" for text, met in found]
-        if args.findings and os.path.exists(args.findings):
-            with open(args.findings) as f:
-                out += ["", f.read().rstrip()]
         with open(args.markdown, "w") as f:
-            f.write("\n".join(out) + "\n")
+            f.write(markdown(results, found, args.plot or "benchmarks.png", args.findings))
     return 0
 
 

@@ -1,12 +1,21 @@
 #!/usr/bin/env python3
 """Runs the benchmarks over a Release build and writes what they measured.
 
-    run.py --build DIR --data DIR [--sizes 1000,10000,...] [--runs N] [--out results.json]
+    run.py --build DIR --data DIR --out results.json [--sizes 1000,...] [--no-large] [--runs N]
 
-Databases of each size are made once with jetcreate and kept in --data (made
-again when jetcreate is newer). Every registration run works on its own fresh
-copy. mdbtools runs the same existence query on the same files: the one
-without 06/455 and the one a registration left it in.
+For every file (databases.py) and both outcomes (row missing: the run that
+inserts 06/455; row present: the run after it) it measures, side by side:
+
+- whole processes from exec to exit, each started the same way (spawned by
+  lorvanta-bench, no shell) on its own fresh, synced copy of the file:
+  /bin/true (the harness's floor), our one-shot registration, mdb-sql's
+  query, mdb-export piped into grep;
+- the registration inside one process (lorvanta-bench registration): its
+  steps and the engine's CPU with the process already warm;
+- a 4 KiB write and fsync on the same disk, the floor of the commit's syncs;
+- once more, untimed, under strace: which pages of which kind it read and wrote.
+
+Then the program's start on Xvfb against a bare Qt window.
 """
 import argparse
 import json
@@ -15,12 +24,16 @@ import shutil
 import subprocess
 import sys
 
-PASSWORD = "CopperLeafStorm"
+import databases
+import io_trace
+
 QUERY = "select * from tblTabel where KdTab = '06' and KdRec = '455'"
+LARGE_FILE = 500 * 1024 * 1024
 
 
-def run_json(argv):
-    done = subprocess.run(argv, stdout=subprocess.PIPE, text=True)
+def run_json(argv, env=None):
+    done = subprocess.run(argv, stdout=subprocess.PIPE, text=True, errors="replace",
+                          env=None if env is None else {**os.environ, **env})
     line = done.stdout.strip().splitlines()[-1] if done.stdout.strip() else "{}"
     result = json.loads(line)
     if done.returncode != 0 or not result.get("ok", True):
@@ -28,29 +41,107 @@ def run_json(argv):
     return result
 
 
-def database(build, data, rows):
-    path = os.path.join(data, f"tblTabel-{rows}.mdb")
-    tool = os.path.join(build, "tools", "jetcreate")
-    if os.path.exists(path) and os.path.getmtime(path) >= os.path.getmtime(tool):
-        return path
-    if os.path.exists(path):
-        os.remove(path)
-    subprocess.run([tool, "create", path, "--password", PASSWORD, "--table", "tblTabel",
-                    "--rows", str(rows)], check=True, stdout=subprocess.DEVNULL)
-    return path
+def prefix(folder):
+    """A Wine prefix whose C:\\Tarvosel\\QOR54 is where the contestant's copy goes."""
+    root = os.path.abspath(os.path.join(folder, "prefix"))
+    os.makedirs(os.path.join(root, "drive_c", "Tarvosel", "QOR54"), exist_ok=True)
+    os.makedirs(os.path.join(root, "dosdevices"), exist_ok=True)
+    link = os.path.join(root, "dosdevices", "c:")
+    if not os.path.islink(link):
+        os.symlink("../drive_c", link)
+    return root, os.path.join(root, "drive_c", "Tarvosel", "QOR54", "dbQOR.mdb")
 
 
-def mdbtools(bench, path, runs, present):
-    """mdb-sql's query and mdb-export filtered to the row, whole processes."""
-    sql = ["sh", "-c", f'echo "{QUERY}" | mdb-sql -P -H -F "$0"', path]
-    export = ["sh", "-c", """mdb-export -H "$0" tblTabel | grep '^"06","455",' || true""", path]
+def contestants(build, copy):
+    """Name, the programs to run (a "|" between two joins them by a pipe), the
+    query written to stdin, and the text a found row shows in the output."""
+    once = os.path.abspath(os.path.join(build, "bench", "lorvanta-register-once"))
+    return [
+        ("floor", ["/bin/true", copy], None, None),
+        ("ours", [once], None, None),
+        ("mdb_sql", ["mdb-sql", "-P", "-H", "-F", copy], QUERY + "\n", "06\t455\t"),
+        ("mdb_export", ["mdb-export", "-H", copy, "tblTabel", "|", "grep", '^"06","455",'],
+         None, '"06","455"'),
+    ]
+
+
+def whole_processes(bench, build, work, source, runs, tool_runs, present):
     results = {}
-    for name, argv, match in (("mdb_sql", sql, "06\t455\t"), ("mdb_export", export, '"06","455"')):
-        r = run_json([bench, "command", "--runs", str(runs), "--match", match, "--"] + argv)
-        if r["matching_lines"] != (1 if present else 0):
-            sys.exit(f"{name} found {r['matching_lines']} rows 06/455 in {path}")
+    for name in ("floor", "ours", "mdb_sql", "mdb_export"):
+        root, copy = prefix(os.path.join(work, name))
+        _, argv, query, match = next(c for c in contestants(build, copy) if c[0] == name)
+        count = runs if name in ("floor", "ours") else tool_runs
+        options = ["--runs", str(count), "--fresh", source, "--at", copy,
+                   "--env", f"WINEPREFIX={root}"] + (["--input", query] if query else [])
+        r = run_json([bench, "command"] + options + ["--"] + argv)
+        outputs = r.pop("outputs")
+        if name == "ours":
+            figures = [json.loads(o) for o in outputs]
+            wrong = [f["message"] for f in figures if f["message"] != "Selesai"]
+            if wrong or r["exit_status"] != 0:
+                sys.exit(f"the one-shot registration on {source} said: {wrong[:1]}")
+            r["figures"] = figures
+        if match is not None:
+            found = {sum(match in line for line in o.splitlines()) for o in outputs}
+            if found != {1 if present else 0}:
+                sys.exit(f"{name} found {sorted(found)} rows 06/455 in {source}")
         results[name] = r
+        shutil.rmtree(os.path.join(work, name), ignore_errors=True)
     return results
+
+
+def measure_file(args, bench, work, entry):
+    path = entry["path"]
+    entry["file_bytes"] = os.path.getsize(path)
+    tool_runs = args.mdbtools_runs if entry["file_bytes"] < LARGE_FILE else args.large_mdbtools_runs
+    entry["disk_floor"] = run_json([bench, "disk-floor", "--work", work])
+    # The file a registration left: 06/455 inserted by the engine.
+    inserted = os.path.join(args.data, "inserted.mdb")
+    driver = os.path.abspath(os.path.join(args.build, "bench", "lorvanta-register-once"))
+    for outcome in ("missing", "present"):
+        source = inserted if outcome == "present" else path
+        entry[outcome] = {
+            "in_process": run_json([bench, "registration", "--db", path, "--work",
+                                    os.path.join(work, "in-process"), "--outcome", outcome,
+                                    "--runs", str(args.runs)]),
+            "whole": whole_processes(bench, args.build, work, source, args.runs, tool_runs,
+                                     outcome == "present"),
+        }
+        root, copy = prefix(os.path.join(work, "traced"))
+        entry[outcome]["io"] = io_trace.trace(driver, root, copy, source)
+        shutil.rmtree(os.path.join(work, "traced"), ignore_errors=True)
+        if outcome == "missing":
+            root, copy = prefix(os.path.join(work, "inserting"))
+            shutil.copyfile(path, copy)
+            run_json([bench, "command", "--", driver], env={"WINEPREFIX": root})
+            shutil.move(copy, inserted)
+            entry["bitmap_pages_added"] = databases.bitmap_pages_added(path, inserted)
+            shutil.rmtree(os.path.join(work, "inserting"), ignore_errors=True)
+    os.remove(inserted)
+    shutil.rmtree(work, ignore_errors=True)
+    del entry["path"]
+    return entry
+
+
+def startup(args, bench):
+    """The program and the bare window on a private Xvfb."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                               "1280x1024x24", "-nolisten", "tcp"], pass_fds=(write_end,),
+                              stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        display = f.readline().strip()
+    try:
+        return run_json([bench, "startup", "--program", os.path.join(args.build, "lorvanta"),
+                         "--bare", os.path.join(args.build, "bench", "lorvanta-bare-window"),
+                         "--work", os.path.join(args.data, "startup"),
+                         "--runs", str(args.startup_runs),
+                         "--watch-seconds", str(args.watch_seconds)],
+                        env={"DISPLAY": f":{display}"})
+    finally:
+        server.terminate()
+        server.wait()
 
 
 def machine(folder):
@@ -65,12 +156,18 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
     parser.add_argument("--data", required=True)
-    parser.add_argument("--sizes", default="1000,10000,100000,1000000")
+    parser.add_argument("--sizes", default="1000,10000,100000,1000000",
+                        help="rows of the engine-made tblTabel files")
+    parser.add_argument("--grown", default="25,150",
+                        help="MiB of the Access-style grown files; empty for none")
+    parser.add_argument("--no-large", action="store_true", help="leave out the 1.9 GB file")
     parser.add_argument("--runs", type=int, default=11)
     parser.add_argument("--mdbtools-runs", type=int, default=5)
+    parser.add_argument("--large-mdbtools-runs", type=int, default=2,
+                        help="mdbtools' runs on files past 500 MiB (a minute or more each)")
     parser.add_argument("--startup-runs", type=int, default=20)
-    parser.add_argument("--watch-seconds", type=float, default=2.0,
-                        help="how long the real program's memory is watched")
+    parser.add_argument("--watch-seconds", type=float, default=1.0,
+                        help="how long each window's memory is watched")
     parser.add_argument("--out", required=True)
     parser.add_argument("--revision", default="unknown", help="the source measured, for the record")
     args = parser.parse_args()
@@ -78,30 +175,16 @@ def main():
     bench = os.path.join(args.build, "bench", "lorvanta-bench")
     os.makedirs(args.data, exist_ok=True)
     work = os.path.join(args.data, "work")
-    results = {"sizes": [], "startup": None, "machine": machine(args.data),
-               "revision": args.revision}
-    for rows in [int(s) for s in args.sizes.split(",")]:
-        path = database(args.build, args.data, rows)
-        entry = {"rows": rows, "file_bytes": os.path.getsize(path)}
-        for outcome in ("missing", "present"):
-            entry[outcome] = run_json([bench, "registration", "--db", path, "--work", work,
-                                       "--outcome", outcome, "--runs", str(args.runs)])
-        # The file the last run left: 06/455 inserted by the engine.
-        inserted = os.path.join(args.data, f"tblTabel-{rows}-inserted.mdb")
-        shutil.copyfile(os.path.join(work, "prefix", "drive_c", "Tarvosel", "QOR54", "dbQOR.mdb"),
-                        inserted)
-        entry["mdbtools_missing"] = mdbtools(bench, path, args.mdbtools_runs, False)
-        entry["mdbtools_present"] = mdbtools(bench, inserted, args.mdbtools_runs, True)
-        os.remove(inserted)
-        results["sizes"].append(entry)
-        print(f"  {rows} rows measured", file=sys.stderr)
-    results["startup"] = run_json([bench, "startup", "--probe",
-                                   os.path.join(args.build, "bench", "lorvanta-startup-probe"),
-                                   "--program", os.path.join(args.build, "lorvanta"),
-                                   "--work", os.path.join(args.data, "startup"),
-                                   "--runs", str(args.startup_runs),
-                                   "--watch-seconds", str(args.watch_seconds)])
-    shutil.rmtree(work, ignore_errors=True)
+    files = [databases.engine_made(args.build, args.data, int(s)) for s in args.sizes.split(",")]
+    if not args.no_large:
+        files.append(databases.engine_made_large(args.build, args.data))
+    files += [databases.access_style_grown(args.build, args.data, int(s))
+              for s in args.grown.split(",") if s]
+    results = {"files": [], "machine": machine(args.data), "revision": args.revision}
+    for entry in files:
+        results["files"].append(measure_file(args, bench, work, entry))
+        print(f"  {entry['name']} measured", file=sys.stderr, flush=True)
+    results["startup"] = startup(args, bench)
     with open(args.out, "w") as f:
         json.dump(results, f, indent=1)
 

@@ -1,25 +1,24 @@
-// `lorvanta-bench startup`: exec to the window shown with its load step done,
-// on the offscreen platform, timed on the startup probe (the program's main
-// plus a first-paint watch); and the peak memory of the real program, read
-// from /proc while its window is up, before this process ends it.
-#include <fcntl.h>
+// `lorvanta-bench startup`: exec to the window mapped on the X server of
+// $DISPLAY (Xvfb), for the program and for a bare Qt Widgets window in turn,
+// run after run, so that both meet the same machine; and each one's peak
+// memory with its window up. The map is seen from here: this process asks
+// the server for every top-level window's MapNotify.
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <thread>
 
 #include "bench_commands.h"
+#include "json_text.h"
 #include "measure.h"
-
-extern char** environ;
 
 namespace lorvanta::bench {
 
@@ -27,31 +26,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kShown = "shown C:\\Tarvosel\\QOR54";
-
 struct Options {
-  std::string probe, program;
+  std::string program, bare;
   fs::path work;
   int runs = 10;
-  double watchSeconds = 2;
+  double watchSeconds = 1;
 };
 
 std::optional<Options> parse(const std::vector<std::string>& args) {
   Options o;
   for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
-    if (args[i] == "--probe") o.probe = args[i + 1];
-    else if (args[i] == "--program") o.program = args[i + 1];
+    if (args[i] == "--program") o.program = args[i + 1];
+    else if (args[i] == "--bare") o.bare = args[i + 1];
     else if (args[i] == "--work") o.work = args[i + 1];
     else if (args[i] == "--runs") o.runs = std::atoi(args[i + 1].c_str());
     else if (args[i] == "--watch-seconds") o.watchSeconds = std::atof(args[i + 1].c_str());
     else return std::nullopt;
   }
-  if (args.size() % 2 || o.probe.empty() || o.program.empty() || o.work.empty() || o.runs < 1)
+  if (args.size() % 2 || o.program.empty() || o.bare.empty() || o.work.empty() || o.runs < 1)
     return std::nullopt;
   return o;
 }
 
-// A Wine prefix with the probe file, so that the load step fills txtDrive.
+// A Wine prefix with the probe file, so that the program's load step fills txtDrive.
 std::vector<std::string> prepareEnvironment(const fs::path& work) {
   const fs::path prefix = fs::absolute(work) / "prefix";
   fs::create_directories(prefix / "drive_c" / "Tarvosel" / "QUR5");
@@ -62,7 +59,7 @@ std::vector<std::string> prepareEnvironment(const fs::path& work) {
   const fs::path runtime = fs::absolute(work) / "runtime";
   fs::create_directories(runtime);
   fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-  return {"QT_QPA_PLATFORM=offscreen", "WINEPREFIX=" + prefix.string(),
+  return {"QT_QPA_PLATFORM=xcb", "WINEPREFIX=" + prefix.string(),
           "XDG_RUNTIME_DIR=" + runtime.string()};
 }
 
@@ -74,83 +71,119 @@ long highWaterKib(pid_t pid) {
   return -1;
 }
 
-// Starts the program, watches its high-water mark while it runs, then ends it.
-// Returns the peak, or nothing when it ended on its own.
-std::optional<long> programPeakKib(const std::string& program,
-                                   const std::vector<std::string>& added, double seconds) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  env.insert(env.end(), added.begin(), added.end());
-  std::vector<char*> envp;
-  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  std::string name = program;
-  char* argv[] = {name.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return std::nullopt;
+// The server connection, told of every window mapped on the root.
+class MapWatch {
+ public:
+  MapWatch() : connection_(xcb_connect(nullptr, nullptr)) {
+    if (xcb_connection_has_error(connection_)) return;
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_request_check(connection_, xcb_change_window_attributes_checked(
+                                       connection_, root_, XCB_CW_EVENT_MASK, &mask));
+  }
+  ~MapWatch() { xcb_disconnect(connection_); }
+  MapWatch(const MapWatch&) = delete;
+  MapWatch& operator=(const MapWatch&) = delete;
 
-  long peak = 0;
-  bool ended = false;
-  const Clock::time_point start = Clock::now();
-  while (millisecondsSince(start) < seconds * 1000) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      ended = true;
-      break;
+  bool connected() const { return root_ != 0; }
+
+  // Waits for the next top-level map; false when the connection fails.
+  bool nextMap() {
+    while (xcb_generic_event_t* event = xcb_wait_for_event(connection_)) {
+      const bool mapped = (event->response_type & 0x7f) == XCB_MAP_NOTIFY;
+      std::free(event);
+      if (mapped) return true;
     }
-    peak = std::max(peak, highWaterKib(pid));
+    return false;
+  }
+
+  // Drops the events of the window the last run left.
+  void drain() {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) std::free(event);
+  }
+
+ private:
+  xcb_connection_t* connection_;
+  xcb_window_t root_ = 0;
+};
+
+struct Shown {
+  double milliseconds = 0;
+  long peakKib = 0;
+};
+
+// Starts `program`, times it to its window's map, watches its memory a while, ends it.
+std::optional<Shown> showOnce(MapWatch& watch, const std::string& program,
+                              const std::vector<std::string>& env, double watchSeconds) {
+  watch.drain();
+  const Clock::time_point start = Clock::now();
+  const pid_t pid = spawnChild({program}, env);
+  if (pid <= 0) return std::nullopt;
+  Shown shown;
+  const bool mapped = watch.nextMap();
+  shown.milliseconds = millisecondsSince(start);
+  const Clock::time_point watchStart = Clock::now();
+  bool ended = false;
+  while (mapped && millisecondsSince(watchStart) < watchSeconds * 1000) {
+    shown.peakKib = std::max(shown.peakKib, highWaterKib(pid));
+    if (waitpid(pid, nullptr, WNOHANG) == pid) ended = true;
+    if (ended) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (!ended) {
-    peak = std::max(peak, highWaterKib(pid));
+    shown.peakKib = std::max(shown.peakKib, highWaterKib(pid));
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
   }
-  if (ended) return std::nullopt;
-  return peak;
+  if (!mapped || ended) return std::nullopt;
+  return shown;
 }
+
+struct Series {
+  std::vector<double> times;
+  long peakKib = 0;
+
+  void add(const Shown& shown) {
+    times.push_back(shown.milliseconds);
+    peakKib = std::max(peakKib, shown.peakKib);
+  }
+  std::string json(const char* name) const {
+    std::ostringstream out;
+    out << "\"" << name << "\": {\"runs\": " << times.size() << ", \"median_ms\": " << median(times)
+        << ", \"min_ms\": " << minimum(times) << ", \"max_ms\": " << maximum(times)
+        << ", \"peak_rss_kib\": " << peakKib << "}";
+    return out.str();
+  }
+};
 
 }  // namespace
 
 int startupCommand(const std::vector<std::string>& args) {
   const std::optional<Options> options = parse(args);
   if (!options) {
-    std::cerr << "usage: lorvanta-bench startup --probe FILE --program FILE --work DIR [--runs N] "
-                 "[--watch-seconds S]\n";
+    std::cerr << "usage: lorvanta-bench startup --program FILE --bare FILE --work DIR [--runs N] "
+                 "[--watch-seconds S]   (on the X server of $DISPLAY)\n";
     return 2;
   }
   const std::vector<std::string> env = prepareEnvironment(options->work);
-
+  MapWatch watch;
   std::string failure;
-  std::vector<double> times;
-  long probePeak = 0;
-  // The first run loads the libraries into the page cache; it does not count.
+  if (!watch.connected()) failure = "cannot watch the X server of DISPLAY";
+
+  Series program, bare;
+  // The first round loads the libraries into the page cache; it does not count.
   for (int i = 0; i <= options->runs && failure.empty(); ++i) {
-    const ChildRun run = runChild({options->probe}, env, true);
-    if (run.exitStatus != 0 || !run.output.starts_with(kShown)) {
-      failure = "the startup probe ended with status " + std::to_string(run.exitStatus) +
-                " and printed '" + run.output.substr(0, run.output.find('\n')) + "'";
-    } else if (i > 0) {
-      times.push_back(run.milliseconds);
-      probePeak = std::max(probePeak, run.peakResidentKib);
+    for (auto [file, series] : {std::pair{options->bare, &bare}, {options->program, &program}}) {
+      const std::optional<Shown> shown = showOnce(watch, file, env, options->watchSeconds);
+      if (!shown) failure = file + " showed no window, or ended before it was measured";
+      else if (i > 0) series->add(*shown);
+      if (!failure.empty()) break;
     }
   }
-  const std::optional<long> programPeak =
-      failure.empty() ? programPeakKib(options->program, env, options->watchSeconds) : std::nullopt;
-  if (failure.empty() && !programPeak) failure = "the program ended before it was measured";
-
-  std::ostringstream json;
-  json << "{\"runs\": " << times.size() << ", \"median_ms\": " << median(times)
-       << ", \"probe_peak_rss_kib\": " << probePeak
-       << ", \"program_peak_rss_kib\": " << programPeak.value_or(0)
-       << ", \"ok\": " << (failure.empty() ? "true" : "false");
-  if (!failure.empty()) json << ", \"failure\": \"" << failure << "\"";
-  std::cout << json.str() << "}" << std::endl;
+  std::cout << "{" << program.json("program") << ", " << bare.json("bare_window")
+            << ", \"ok\": " << (failure.empty() ? "true" : "false");
+  if (!failure.empty()) std::cout << ", \"failure\": " << jsonString(failure);
+  std::cout << "}" << std::endl;
   return failure.empty() ? 0 : 1;
 }
 

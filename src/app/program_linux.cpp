@@ -10,7 +10,7 @@
 
 namespace lorvanta {
 
-int runProgram(const std::function<void(MainWindowQt&)>& beforeShow) {
+int runProgram() {
   // Command-line arguments are not the program's: Qt sees only the name.
   int argc = 1;
   char name[] = "lorvanta";
@@ -23,7 +23,6 @@ int runProgram(const std::function<void(MainWindowQt&)>& beforeShow) {
   FrmSelvandor form(window, *database);
   bindHandlers(window, form);
   if (!window.load()) return kExitStatusOnHandlerError;
-  if (beforeShow) beforeShow(window);
   window.show();
   return QApplication::exec();
 }

@@ -26,13 +26,9 @@ class ByteView {
   bool fits(std::size_t offset, std::size_t length) const {
     return offset <= data_.size() && length <= data_.size() - offset;
   }
+  // Called for every value read: the check stays inline, the report out of line.
   void need(std::size_t offset, std::size_t length) const {
-    if (!fits(offset, length)) {
-      throwCorrupt(std::string(what_) + ": " + std::to_string(length) + " bytes at " +
-                       std::to_string(offset) + " lie outside its " +
-                       std::to_string(data_.size()) + " bytes",
-                   page_, base_ + offset);
-    }
+    if (!fits(offset, length)) [[unlikely]] outside(offset, length);
   }
   std::uint8_t u8(std::size_t o) const { need(o, 1); return data_[o]; }
   std::uint16_t u16(std::size_t o) const {
@@ -72,6 +68,13 @@ class ByteView {
   }
 
  private:
+  [[noreturn, gnu::cold, gnu::noinline]] void outside(std::size_t offset, std::size_t length) const {
+    throwCorrupt(std::string(what_) + ": " + std::to_string(length) + " bytes at " +
+                     std::to_string(offset) + " lie outside its " + std::to_string(data_.size()) +
+                     " bytes",
+                 page_, base_ + offset);
+  }
+
   std::span<const std::uint8_t> data_;
   std::uint32_t page_;
   std::size_t base_;

@@ -31,8 +31,11 @@ std::uint32_t nodeChild(const KeyBytes& e) {
 std::span<const std::uint8_t> nodeBound(const KeyBytes& e) { return std::span(e).first(e.size() - 4); }
 
 IndexPage readIndexPage(Pager& pager, std::uint32_t page, std::uint32_t owner) {
-  PageRef data = pager.page(page);
-  ByteView b(*data, page, 0, "index page");
+  return parseIndexPage(*pager.page(page), page, owner);
+}
+
+IndexPage parseIndexPage(const PageData& data, std::uint32_t page, std::uint32_t owner) {
+  ByteView b(data, page, 0, "index page");
   IndexPage p;
   p.number = page;
   p.type = b.u8(0);
@@ -51,9 +54,17 @@ IndexPage readIndexPage(Pager& pager, std::uint32_t page, std::uint32_t owner) {
   p.tail = b.u32(kIndexTail);
   p.prefixLength = b.u16(kIndexPrefixLength);
   std::size_t minimum = p.leaf() ? 4 : 8;
+  // One bit per byte of the entry area, set where an entry ends; most bytes of
+  // the bitmap are zero and are passed over whole.
+  const std::span<const std::uint8_t> ends =
+      b.sub(kIndexBitmap, kIndexEntries - kIndexBitmap, "index entry bitmap").span();
   std::uint16_t start = 0;
   for (std::uint32_t bit = 0; bit <= kIndexEntryArea; ++bit) {
-    if (!((b.u8(kIndexBitmap + bit / 8) >> (bit % 8)) & 1)) continue;
+    if (bit % 8 == 0 && ends[bit / 8] == 0) {
+      bit += 7;
+      continue;
+    }
+    if (!((ends[bit / 8] >> (bit % 8)) & 1)) continue;
     auto end = static_cast<std::uint16_t>(bit);
     if (end <= start && !p.entries.empty()) {
       throwCorrupt("index entries overlap", page, kIndexBitmap + bit / 8);

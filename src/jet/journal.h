@@ -46,9 +46,14 @@
 //  - Otherwise the file was changed after the interrupted commit (by another
 //    program, or replaced by another copy) and rolling back would destroy
 //    that change: nothing is written, the journal is renamed to
-//    "<journal>-not-applied" and the open is refused with a description.
+//    "<journal>-not-applied" (a journal of the earlier format, which cannot
+//    show this, likewise) and the open is refused with a description. The
+//    next open finds no journal and goes ahead.
 // Jet and other programs know nothing of the journal, so the commit's own
-// lock cannot keep them from writing between a crash and the next open.
+// lock cannot keep them from writing between a crash and the next open. A
+// change only to pages the commit did not write cannot be seen without
+// reading the whole file, and needs not be: the rollback writes only the
+// commit's own pages and cuts only what it appended, so such a change stays.
 #pragma once
 
 #include <cstdint>

@@ -87,22 +87,27 @@ std::vector<std::uint32_t> Pager::stagedPages() const {
   return pages;
 }
 
+PageRef Pager::original(std::uint32_t page) {
+  requireUsable();
+  if (page >= filePages_) {
+    throwCorrupt("page " + std::to_string(page) + " is not in the file yet", page, 0);
+  }
+  // The cache holds the file's image: it was read under the lock, which
+  // the writer takes before its first read, or written by our last commit.
+  if (auto cached = cache_.find(page); cached != cache_.end()) return cached->second;
+  auto data = std::make_shared<PageData>();
+  file_->read(static_cast<std::uint64_t>(page) * format::kPageSize, *data);
+  ++counters_.pagesRead;
+  return data;
+}
+
 PendingCommit Pager::pendingCommit() {
   PendingCommit pending;
   pending.originalFileSize = static_cast<std::uint64_t>(filePages_) * format::kPageSize;
   pending.newFileSize = static_cast<std::uint64_t>(pageCount_) * format::kPageSize;
   for (const auto& [page, data] : staged_) {
     pending.images.emplace_back(page, data);
-    if (page >= filePages_) continue;
-    // The cache holds the file's image: it was read under the lock, which
-    // the writer takes before its first read, or written by our last commit.
-    if (auto cached = cache_.find(page); cached != cache_.end()) {
-      pending.originals.emplace_back(page, *cached->second);
-      continue;
-    }
-    PageData original;
-    file_->read(static_cast<std::uint64_t>(page) * format::kPageSize, original);
-    pending.originals.emplace_back(page, original);
+    if (page < filePages_) pending.originals.emplace_back(page, *original(page));
   }
   if (!pending.originals.empty() && pending.originals.front().first == 0) {
     pending.header = std::make_shared<PageData>(pending.originals.front().second);

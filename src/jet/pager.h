@@ -77,6 +77,12 @@ class Pager {
   PageData& stage(std::uint32_t page);
   std::uint32_t append();  // a zeroed page past the current end, staged
   std::vector<std::uint32_t> stagedPages() const;
+  // Pages the file had when the transaction began (staged ones are rewritten, others appended).
+  std::uint32_t filePageCount() const { return filePages_; }
+  // The file's bytes of a page the transaction has not written yet, even while it is staged.
+  PageRef original(std::uint32_t page);
+  // Whether page() would answer without reading the file.
+  bool atHand(std::uint32_t page) const { return staged_.count(page) != 0 || cache_.count(page) != 0; }
   void commit(Journal& journal);
   void rollback();  // drops staged pages and releases the lock
 

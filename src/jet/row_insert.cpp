@@ -8,6 +8,7 @@
 #include "jet/error.h"
 #include "jet/index_insert.h"
 #include "jet/page_allocator.h"
+#include "jet/rewrite_check.h"
 #include "jet/row_long_values.h"
 
 namespace lorvanta::jet {
@@ -173,6 +174,7 @@ void RowBatch::commit(Journal& journal) {
     if (def.lastAutonumber != original_.lastAutonumber) putU32(&def.buffer[kTdefAutonumber], def.lastAutonumber);
     indexes_->stage();
     stageTableDef(pager, def);
+    checkPagesToRewrite(pager, table_);
     pager.commit(journal);
     open_ = false;
   } catch (...) {

@@ -59,12 +59,4 @@ void UpdateSession::commit(RowBatch& batch) {
   batch.commit(journal);
 }
 
-void recoverInterruptedCommit(const std::filesystem::path& path) {
-  PosixFileSystem fileSystem;
-  if (!fileSystem.exists(journalPathFor(path))) return;
-  FileLock lock(path);
-  auto file = openPageFile(path, true);
-  recoverJournal(fileSystem, path, *file);
-}
-
 }  // namespace lorvanta::jet

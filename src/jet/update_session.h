@@ -40,9 +40,4 @@ class UpdateSession {
   std::unique_ptr<Database> database_;
 };
 
-// Rolls back what an interrupted commit left (a journal beside the file),
-// holding the lock while it does. Throws JetError(Busy) when the database is
-// in use, JetError(Io) when the journal cannot be applied.
-void recoverInterruptedCommit(const std::filesystem::path& path);
-
 }  // namespace lorvanta::jet

@@ -8,13 +8,15 @@
 #include "jet/error.h"
 #include "jet/index_page.h"
 #include "jet/row.h"
+#include "jet/verify_page.h"
 
 namespace lorvanta::jet {
 
 namespace {
 
 // Walks the tree level by level and returns its pages (the usage map must hold them).
-std::set<std::uint32_t> treePages(Pager& pager, const TableDef& t, const RealIndex& index) {
+std::set<std::uint32_t> treePages(Pager& pager, const TableDef& t, const RealIndex& index,
+                                  std::vector<std::string>& linkProblems) {
   std::set<std::uint32_t> pages;
   std::vector<std::uint32_t> level{index.rootPage};
   for (std::uint32_t depth = 0; !level.empty(); ++depth) {
@@ -23,6 +25,7 @@ std::set<std::uint32_t> treePages(Pager& pager, const TableDef& t, const RealInd
     for (std::uint32_t p : level) {
       if (!pages.insert(p).second) throwCorrupt("the index tree reaches a page twice", p, 0);
       IndexPage page = readIndexPage(pager, p, t.page);
+      for (std::string& problem : indexLinkProblems(page, pager.pageCount())) linkProblems.push_back(std::move(problem));
       if (page.leaf()) continue;
       for (const auto& e : page.entries) next.push_back(nodeChild(e));
       if (page.tail) next.push_back(page.tail);
@@ -39,12 +42,6 @@ void verifyIndex(Database& db, const Table& table, const RealIndex& index,
   std::string where = "table '" + toUtf8(table.entry.name) + "', index " + std::to_string(index.number);
   auto problem = [&](const std::string& what) { report.problems.push_back(where + ": " + what); };
 
-  std::vector<const Column*> columns;
-  bool encodable = true;
-  for (const auto& ic : index.columns) {
-    columns.push_back(t.columnByNumber(ic.columnNumber));
-    encodable = encodable && keyEncodable(*columns.back(), ic.ascending);
-  }
   std::size_t entries = 0;
   KeyBytes previous;
   std::set<RowLocation> seen;
@@ -60,29 +57,8 @@ void verifyIndex(Database& db, const Table& table, const RealIndex& index,
     previous = std::move(whole);
     ++entries;
     auto row = rows.find(e.row);
-    if (row == rows.end()) {
-      problem("an entry points at page " + std::to_string(e.row.page) + " row " +
-              std::to_string(e.row.row) + ", which is not a live row");
-      return true;
-    }
-    seen.insert(e.row);
-    if (encodable) {
-      KeyBytes key;
-      for (std::size_t i = 0; i < columns.size(); ++i) {
-        const Value& v = row->second[static_cast<std::size_t>(columns[i] - t.columns.data())];
-        KeyBytes segment;
-        try {
-          segment = encodeSegment(*columns[i], v, index.columns[i].ascending);
-        } catch (const JetError&) {
-          return true;  // a character outside the known table: cannot compare
-        }
-        key.insert(key.end(), segment.begin(), segment.end());
-      }
-      if (!std::equal(key.begin(), key.end(), e.key.begin(), e.key.end())) {
-        problem("the entry for page " + std::to_string(e.row.page) + " row " +
-                std::to_string(e.row.row) + " does not match the row's values");
-      }
-    }
+    if (row != rows.end()) seen.insert(e.row);
+    if (auto wrong = entryProblem(t, index, e, row == rows.end() ? nullptr : &row->second)) problem(*wrong);
     return true;
   });
   if (!index.ignoreNulls() && entries != rows.size()) {
@@ -93,9 +69,11 @@ void verifyIndex(Database& db, const Table& table, const RealIndex& index,
   if (!index.usageMap.empty()) {
     UsageMap map = readUsageMap(pager, index.usageMap);
     std::set<std::uint32_t> mapped(map.pages.begin(), map.pages.end());
-    for (std::uint32_t p : treePages(pager, t, index)) {
+    std::vector<std::string> linkProblems;
+    for (std::uint32_t p : treePages(pager, t, index, linkProblems)) {
       if (!mapped.count(p)) problem("index page " + std::to_string(p) + " is not in its usage map");
     }
+    for (const std::string& p : linkProblems) problem(p);
   }
 }
 

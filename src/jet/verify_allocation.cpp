@@ -8,6 +8,7 @@
 #include "jet/error.h"
 #include "jet/index_page.h"
 #include "jet/row.h"
+#include "jet/verify_page.h"
 
 namespace lorvanta::jet {
 
@@ -30,15 +31,8 @@ void checkTable(Database& db, const Table& table, const std::set<std::uint32_t>&
   };
   for (std::uint32_t p : readUsageMap(pager, table.def.ownedPages).pages) {
     own(p, name);
-    PageRef page = pager.page(p);
-    std::vector<RowSlot> slots = readRowSlots(*page, p);
-    std::size_t lowest = format::kPageSize;
-    for (const RowSlot& s : slots) lowest = std::min<std::size_t>(lowest, s.start);
-    const std::size_t exact = lowest - (format::kDataRowOffsets + 2 * slots.size());
-    if (ByteView(*page, p).u16(format::kDataFreeSpace) != exact) {
-      report.problems.push_back(name + ": data page " + std::to_string(p) + " says " +
-                                std::to_string(ByteView(*page, p).u16(format::kDataFreeSpace)) +
-                                " bytes free, its rows leave " + std::to_string(exact));
+    for (const std::string& problem : dataPageProblems(pager, table.def, *pager.page(p), p)) {
+      report.problems.push_back(name + ": " + problem);
     }
   }
   std::size_t nonNullKeys = 0;

@@ -139,4 +139,15 @@ XvfbSession::Found XvfbSession::findWindow(const std::string& caption) const {
   return found;
 }
 
+std::string XvfbSession::clickOkAndCloseTheAnswer() const {
+  const Found window = findWindow("Insert Kode 455 - Surat Setor Pajak (SSP)");
+  if (window.status != 0) return "no window: " + window.output;
+  // The middle of "Ok" (89, 90, 77 x 25).
+  run("xdotool mousemove --window " + window.window + " 127 102 click 1");
+  const Found box = findWindow("Lorvanta");
+  if (box.status != 0) return "no message box: " + box.output;
+  run("xdotool windowfocus --sync " + box.window + " key --clearmodifiers Return");
+  return {};
+}
+
 }  // namespace lorvanta::testing

@@ -82,6 +82,10 @@ class XvfbSession {
   // Waits up to 20 s for a visible window whose caption is exactly this text.
   Found findWindow(const std::string& caption) const;
 
+  // Clicks "Ok" in the program's window and closes its answer box with Enter.
+  // Empty when both were found; else which was missing, with xdotool's output.
+  std::string clickOkAndCloseTheAnswer() const;
+
  private:
   std::string display_;
   std::string error_;

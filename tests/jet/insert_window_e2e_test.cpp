@@ -38,14 +38,7 @@ TEST(InsertEndToEnd, OkAddsTheRowSaysSelesaiAndExitsWithZero) {
   Child program = xvfb.start(LORVANTA_PROGRAM, home, {"XDG_CONFIG_HOME=" + (home.root() / "config").string()});
   ASSERT_TRUE(program.started());
 
-  const XvfbSession::Found ids = xvfb.findWindow("Insert Kode 455 - Surat Setor Pajak (SSP)");
-  ASSERT_EQ(ids.status, 0) << ids.output;
-  // The middle of "Ok" (89, 90, 77 x 25).
-  xvfb.run("xdotool mousemove --window " + ids.window + " 127 102 click 1");
-
-  const XvfbSession::Found box = xvfb.findWindow("Lorvanta");
-  ASSERT_EQ(box.status, 0) << "no message box: " << box.output;
-  xvfb.run("xdotool windowfocus --sync " + box.window + " key --clearmodifiers Return");
+  ASSERT_EQ(xvfb.clickOkAndCloseTheAnswer(), "");
   EXPECT_EQ(program.waitFor(15s), std::optional<int>(0)) << "the window did not close after the message";
 
   const auto rows = exportedRows(target / "dbQOR.mdb", "tblTabel");

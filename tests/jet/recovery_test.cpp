@@ -98,6 +98,22 @@ void insertAsAnotherWriter(const std::filesystem::path& path, const std::u16stri
   insertRow(*db, table, row, journal, kNow);
 }
 
+// `count` rows into tblNegara in one commit, as another program would add them.
+void addCountriesAsAnotherWriter(const std::filesystem::path& path, int count) {
+  const std::u16string chars = u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  auto db = Database::open(openPageFile(path, true), kPassword);
+  Table table = db->table(u"tblNegara");
+  RowBatch batch(*db, table, kNow);
+  for (int i = 0; i < count; ++i) {
+    NewRow row = startRow(table);
+    assignText(table, row, u"KdNegara", std::u16string{chars[static_cast<std::size_t>(i / 36 % 10)], chars[static_cast<std::size_t>(i % 36)]});
+    assignText(table, row, u"NmNegara", u"Negara " + fromUtf16Digits(i));
+    batch.insert(row);
+  }
+  NoJournal journal;
+  batch.commit(journal);
+}
+
 void writeBytes(const std::filesystem::path& path, const Bytes& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -158,6 +174,13 @@ TEST(Recovery, FileChangedSinceIsRefusedLeftAsItIsAndItsJournalKept) {
          Bytes bytes = testing::readBytes(db);
          bytes.resize(bytes.size() + kPage, 0x11);
          writeBytes(db, bytes);
+       },
+       "longer"},
+      {"another writer added 300 rows to another table", 0,
+       [](const std::filesystem::path& db, const Bytes&) { addCountriesAsAnotherWriter(db, 300); }, "longer"},
+      {"a bigger database restored under the same name", 0,
+       [](const std::filesystem::path& db, const Bytes&) {
+         writeBytes(db, testing::readBytes(testing::fixturesDir() / "big-multilevel.mdb"));
        },
        "longer"},
       {"the file replaced by an older copy", 0,

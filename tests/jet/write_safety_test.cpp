@@ -108,6 +108,19 @@ const Case kCases[] = {
     {"index root of the wrong type",
      [](Bytes& b, const Landmarks& l) { b[l.indexRoot * kPage] = format::kPageData; }, "expected an index page"},
     {"truncated last page", [](Bytes& b, const Landmarks&) { b.resize(b.size() - 100); }, "truncated"},
+    // Damage on the very pages the insert rewrites, which it reads no further than it needs.
+    {"index leaf whose next page lies far past the file",
+     [](Bytes& b, const Landmarks& l) { putU32(&b[l.indexRoot * kPage + format::kIndexNext], 0x00F00000); },
+     "next page at page 15728640, past the end of the file"},
+    {"receiving data page with a row of no bytes in its offset table",
+     [](Bytes& b, const Landmarks& l) {
+       std::uint8_t* slots = &b[l.dataPage * kPage + format::kDataRowOffsets];
+       putU16(slots + 2 * 5, static_cast<std::uint16_t>(slots[2 * 4] | (slots[2 * 4 + 1] << 8)));
+     },
+     "row 5 does not decode"},
+    {"index entry pointing at a row that is gone",
+     [](Bytes& b, const Landmarks& l) { b[l.dataPage * kPage + format::kDataRowOffsets + 2 * 7 + 1] |= 0xC0; },
+     "row 7, which is not a live row"},
 };
 
 class WriteSafety : public ::testing::Test {

@@ -51,13 +51,7 @@ TEST(InstalledProgram, OpensOnTheDemoDatabaseAndAddsTheRow) {
   Child lorvanta = xvfb.start(program, home, {"XDG_CONFIG_HOME=" + (home.root() / "config").string()});
   ASSERT_TRUE(lorvanta.started());
 
-  const XvfbSession::Found window = xvfb.findWindow("Insert Kode 455 - Surat Setor Pajak (SSP)");
-  ASSERT_EQ(window.status, 0) << window.output;
-  // The middle of "Ok" (89, 90, 77 x 25); the folder is pre-filled from the probe.
-  xvfb.run("xdotool mousemove --window " + window.window + " 127 102 click 1");
-  const XvfbSession::Found box = xvfb.findWindow("Lorvanta");
-  ASSERT_EQ(box.status, 0) << "no message box: " << box.output;
-  xvfb.run("xdotool windowfocus --sync " + box.window + " key --clearmodifiers Return");
+  ASSERT_EQ(xvfb.clickOkAndCloseTheAnswer(), "");
   EXPECT_EQ(lorvanta.waitFor(15s), std::optional<int>(0)) << "no \"Selesai\": the window stayed";
 
   const auto after = exportedRows(database, "tblTabel");

@@ -1,0 +1,119 @@
+"""The performance targets, each judged on one run's results: (text, met), where
+met is None for a figure that is only reported."""
+import statistics
+
+MIB = 1024 * 1024
+
+# Pages the row-present registration read before the usage maps were read
+# lazily, by the rows of the engine-made file: it must not read more.
+PRESENT_READS_BEFORE = {1000: 9, 10000: 9, 100000: 10, 1000000: 10, 9899901: 11}
+
+
+def _largest(entry, outcome, key):
+    return max(f[key] for f in entry[outcome]["whole"]["ours"]["figures"])
+
+
+def _by_rows(results, rows):
+    return next((e for e in results["files"] if e["kind"] == "engine" and e["rows"] == rows), None)
+
+
+def _pages(results):
+    """Row missing: at most 16 pages read and 12 written, and on the grown
+    files one more written for each bitmap page a promoted map took."""
+    found = []
+    for kind, label in (("engine", "engine-made"), ("grown", "Access-style grown")):
+        files = [e for e in results["files"] if e["kind"] == kind]
+        if not files:
+            continue
+        read = max(_largest(e, "missing", "pages_read") for e in files)
+        over = [e for e in files if _largest(e, "missing", "pages_written") >
+                12 + e.get("bitmap_pages_added", 0)]
+        written = ", ".join(f"{_largest(e, 'missing', 'pages_written')} at {e['name']}"
+                            + (f" ({e['bitmap_pages_added']} new bitmap pages)"
+                               if e.get("bitmap_pages_added") else "") for e in files)
+        found.append((f"pages, row missing, {label} files: at most {read} read; written {written} "
+                      f"(target: 16 read, 12 written, and one more for each bitmap page a map's "
+                      f"promotion adds)", read <= 16 and not over))
+    engine = [e for e in results["files"] if e["kind"] == "engine" and e["rows"] in
+              PRESENT_READS_BEFORE]
+    if engine:
+        reads = {e["name"]: sum(e["present"]["io"]["database_read"].values()) for e in engine}
+        worse = [e for e in engine if reads[e["name"]] > PRESENT_READS_BEFORE[e["rows"]]
+                 or _largest(e, "present", "pages_written") > 0]
+        found.append(("pages, row present: database pages read "
+                      + ", ".join(f"{reads[e['name']]} at {e['name']}" for e in engine)
+                      + "; none written (target: no more than before the maps were read lazily: "
+                      + ", ".join(str(PRESENT_READS_BEFORE[e["rows"]]) for e in engine) + ")",
+                      not worse))
+    return found
+
+
+def _cpu(results):
+    files = results["files"]
+    cpu = [e["missing"]["in_process"]["cpu_ms"] for e in files]
+    found = [(f"engine CPU, row missing: at most {max(cpu):.2f} ms (target: under 1 ms at every "
+              f"size)", max(cpu) < 1)]
+    small, large = _by_rows(results, 1000), files[-1] if files[-1]["name"] == "1.9 GB" else None
+    if small and large:
+        a, b = small["missing"]["in_process"]["cpu_ms"], large["missing"]["in_process"]["cpu_ms"]
+        found.append((f"engine CPU, row missing: {b:.2f} ms at 1.9 GB against {a:.2f} ms at "
+                      f"1,000 rows, {b / a:.2f} times (target: at most 1.2)", b <= 1.2 * a))
+    return found
+
+
+def _whole(results):
+    found = []
+    for name, wanted in (("1,000,000 rows", 100), ("1.9 GB", 1000)):
+        entry = next((e for e in results["files"] if e["name"] == name), None)
+        if not entry:
+            continue
+        for outcome in ("missing", "present"):
+            w = entry[outcome]["whole"]
+            ours, sql, floor = (w[k]["median_ms"] for k in ("ours", "mdb_sql", "floor"))
+            times = sql / ours
+            found.append((f"whole process, row {outcome}, {name}: ours {ours:.2f} ms against "
+                          f"mdb-sql's {sql:,.0f} ms, {times:,.0f} times faster (target: "
+                          f"{wanted:,}); the floor, /bin/true, takes {floor:.2f} ms",
+                          times >= wanted))
+    return found
+
+
+def _memory(results):
+    peaks = [_largest(e, o, "peak_rss_kib") / 1024 for e in results["files"]
+             for o in ("missing", "present")]
+    spread = max(peaks) - min(peaks)
+    return [(f"memory: the registration's process peaks between {min(peaks):.1f} and "
+             f"{max(peaks):.1f} MiB over every file, {spread:.1f} MiB apart (target: within 5)",
+             spread <= 5)]
+
+
+def _start(results):
+    s = results["startup"]
+    ours, bare = s["program"], s["bare_window"]
+    late = ours["median_ms"] - bare["median_ms"]
+    more = (ours["peak_rss_kib"] - bare["peak_rss_kib"]) / 1024
+    return [(f"start: window mapped {ours['median_ms']:.1f} ms after exec against the bare Qt "
+             f"window's {bare['median_ms']:.1f} ms, {late:+.1f} ms (target: within 10)",
+             late <= 10),
+            (f"start: program peak {ours['peak_rss_kib'] / 1024:.1f} MiB against the bare "
+             f"window's {bare['peak_rss_kib'] / 1024:.1f} MiB, {more:+.1f} MiB (target: within 5)",
+             more <= 5)]
+
+
+def _syncs(results):
+    found = []
+    for e in results["files"]:
+        figures = e["missing"]["whole"]["ours"]["figures"]
+        count = max(f["syncs"] for f in figures)
+        spent = statistics.median(f["sync_ms"] for f in figures)
+        floor = e["disk_floor"]["median_ms"]
+        found.append((e["name"], count, spent, floor))
+    text = "; ".join(f"{n}: {c} syncs, {s:.2f} ms" for n, c, s, _ in found)
+    floors = [f for *_, f in found]
+    return [(f"syncs of the commit: {text}; the disk's floor, one 4 KiB write and "
+             f"fsync, {min(floors):.2f} to {max(floors):.2f} ms in the same run", None)]
+
+
+def targets(results):
+    return (_pages(results) + _cpu(results) + _whole(results) + _memory(results)
+            + _start(results) + _syncs(results))
