@@ -16,21 +16,6 @@ void appendChild(KeyBytes& entry, std::uint32_t child) {
   for (int shift = 24; shift >= 0; shift -= 8) entry.push_back(static_cast<std::uint8_t>(child >> shift));
 }
 
-// Ascending, as the map lists them: a million-row table's pages are too many
-// for a node per page on every insert.
-std::vector<std::uint32_t> mapPages(Pager& pager, const MapRef& map) {
-  return readUsageMap(pager, map).pages;
-}
-
-bool hasPage(const std::vector<std::uint32_t>& pages, std::uint32_t page) {
-  return std::binary_search(pages.begin(), pages.end(), page);
-}
-
-void addPage(std::vector<std::uint32_t>& pages, std::uint32_t page) {
-  auto at = std::lower_bound(pages.begin(), pages.end(), page);
-  if (at == pages.end() || *at != page) pages.insert(at, page);
-}
-
 }  // namespace
 
 IndexTreeEdit::IndexTreeEdit(Pager& pager, const TableDef& table, const RealIndex& index,
@@ -38,12 +23,16 @@ IndexTreeEdit::IndexTreeEdit(Pager& pager, const TableDef& table, const RealInde
     : pager_(pager), table_(table), index_(index), where_(std::move(where)) {
   try {
     if (index.usageMap.empty()) refuse(index.rootPage, "the index has no page usage map");
-    indexPages_ = mapPages(pager, index.usageMap);
-    if (!table.ownedPages.empty()) tablePages_ = mapPages(pager, table.ownedPages);
+    locateMapRow(pager, index.usageMap);
+    if (!table.ownedPages.empty()) locateMapRow(pager, table.ownedPages);
   } catch (const JetError& e) {
     if (std::string_view(e.what()).starts_with(where_)) throw;
     throw JetError(e.kind(), where_ + ": " + e.what());
   }
+}
+
+bool IndexTreeEdit::isTablePage(std::uint32_t page) const {
+  return !table_.ownedPages.empty() && mapHolds(pager_, table_.ownedPages, page);
 }
 
 void IndexTreeEdit::refuse(std::uint32_t page, const std::string& what) const {
@@ -53,8 +42,10 @@ void IndexTreeEdit::refuse(std::uint32_t page, const std::string& what) const {
 
 IndexPage& IndexTreeEdit::load(std::uint32_t number) {
   if (auto it = pages_.find(number); it != pages_.end()) return it->second;
-  if (!hasPage(indexPages_, number)) refuse(number, "the page is not in the index's usage map");
-  if (hasPage(tablePages_, number)) refuse(number, "the page is also one of the table's data pages");
+  if (!added_.count(number) && !mapHolds(pager_, index_.usageMap, number)) {
+    refuse(number, "the page is not in the index's usage map");
+  }
+  if (isTablePage(number)) refuse(number, "the page is also one of the table's data pages");
   IndexPage page;
   try {
     page = readIndexPage(pager_, number, table_.page);
@@ -78,9 +69,12 @@ IndexPage& IndexTreeEdit::load(std::uint32_t number) {
   }
   if (!page.leaf() && page.entries.empty()) refuse(number, "a node has a single child");
   // An entry pointing outside the table's data pages means the owned-pages map lost a page.
+  std::vector<std::uint32_t> checked;  // a leaf's rows lie on a few pages
   for (std::size_t i = 0; page.leaf() && i < page.entries.size(); ++i) {
     std::uint32_t rowPage = splitLeafEntry(page.entries[i]).row.page;
-    if (!hasPage(tablePages_, rowPage)) {
+    if (std::find(checked.begin(), checked.end(), rowPage) != checked.end()) continue;
+    checked.push_back(rowPage);
+    if (!isTablePage(rowPage)) {
       refuse(number, "an entry points at page " + std::to_string(rowPage) +
                          ", which is not one of the table's data pages");
     }
@@ -219,7 +213,7 @@ void IndexTreeEdit::split(std::vector<Step>& path, std::size_t level, PageAlloca
     IndexPage copy = root;
     copy.number = moved;
     copy.prev = copy.next = 0;
-    addPage(indexPages_, moved);
+    added_.insert(moved);
     pages_[moved] = std::move(copy);
     dirty_.insert(moved);
     IndexPage& top = load(path[0].page);
@@ -240,7 +234,7 @@ void IndexTreeEdit::split(std::vector<Step>& path, std::size_t level, PageAlloca
   const std::uint32_t number = path[level].page;
   const std::size_t k = splitPoint(load(number));
   const std::uint32_t fresh = allocator.allocate(index_.usageMap);
-  addPage(indexPages_, fresh);
+  added_.insert(fresh);
   {
     IndexPage& old = load(number);
     IndexPage added;

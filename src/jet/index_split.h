@@ -25,9 +25,9 @@ struct IndexNeighbours {
 
 class IndexTreeEdit {
  public:
-  // `where` names the index in errors. Reads the index's usage map and the
-  // table's owned-pages map: every tree page read must be in the first and
-  // not in the second.
+  // `where` names the index in errors. Every tree page read must be in the
+  // index's usage map and not in the table's owned-pages map; each leaf
+  // entry must point at one of the table's pages (looked up bit by bit).
   IndexTreeEdit(Pager& pager, const TableDef& table, const RealIndex& index, std::string where);
 
   // The leaf entries just before and at the place of `entry` (key + row pointer).
@@ -56,13 +56,14 @@ class IndexTreeEdit {
   void split(std::vector<Step>& path, std::size_t level, PageAllocator& allocator);
   std::size_t splitPoint(const IndexPage& page) const;
   std::optional<KeyBytes> edgeOfNeighbour(std::uint32_t page, bool forward);
+  bool isTablePage(std::uint32_t page) const;
   [[noreturn]] void refuse(std::uint32_t page, const std::string& what) const;
 
   Pager& pager_;
   const TableDef& table_;
   const RealIndex& index_;
   std::string where_;
-  std::vector<std::uint32_t> indexPages_, tablePages_;  // ascending
+  std::set<std::uint32_t> added_;  // pages this edit allocated (maps hold them too)
   std::map<std::uint32_t, IndexPage> pages_;
   std::set<std::uint32_t> dirty_;
 };

@@ -93,10 +93,7 @@ RowBatch::RowBatch(Pager& pager, Table& table, double now)
     original_ = table.def;
     indexes_ = std::make_unique<TableIndexes>(pager, table_);
     longValues_ = std::make_unique<LongValueWriter>(pager, table_.def, allocator_);
-    // Pages in both the owned and the free-space map, tried newest first.
-    UsageMap owned = readUsageMap(pager, table.def.ownedPages);
-    UsageMap free = readUsageMap(pager, table.def.freeSpacePages);
-    std::ranges::set_intersection(free.pages, owned.pages, std::back_inserter(withRoom_));
+    room_.emplace(pager, table.def.ownedPages, table.def.freeSpacePages);
   } catch (...) {
     pager.rollback();
     throw;
@@ -111,17 +108,16 @@ RowLocation RowBatch::place(std::span<const std::uint8_t> bytes) {
   Pager& pager = pager_;
   TableDef& def = table_.def;
   // Pages examined that cannot take the row leave the free-space map, as Jet does.
-  while (!withRoom_.empty()) {
-    const std::uint32_t p = withRoom_.back();
-    if (hasRoom(pager, def, p, bytes.size())) return placeOnPage(pager.stage(p), p, bytes);
-    setPageInMap(pager, def.freeSpacePages, p, false);
-    withRoom_.pop_back();
+  while (const std::optional<std::uint32_t> p = room_->current()) {
+    if (hasRoom(pager, def, *p, bytes.size())) return placeOnPage(pager.stage(*p), *p, bytes);
+    setPageInMap(pager, def.freeSpacePages, *p, false);
+    room_->drop();
   }
   const std::uint32_t page = allocator_.allocate(def.ownedPages);
   create::initDataPage(pager.stage(page), def.page);
   RowLocation where = placeOnPage(pager.stage(page), page, bytes);
   setPageInMap(pager, def.freeSpacePages, page, true);
-  withRoom_.push_back(page);
+  room_->add(page);
   return where;
 }
 

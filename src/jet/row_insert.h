@@ -17,6 +17,7 @@
 #include "jet/page_allocator.h"
 #include "jet/pager.h"
 #include "jet/row_encoder.h"
+#include "jet/room_cursor.h"
 #include "jet/row_long_values.h"
 
 namespace lorvanta::jet {
@@ -82,7 +83,7 @@ class RowBatch {
   std::unique_ptr<TableIndexes> indexes_;
   AppendingPageAllocator allocator_;
   std::unique_ptr<LongValueWriter> longValues_;
-  std::vector<std::uint32_t> withRoom_;  // owned pages in the free-space map, ascending
+  std::optional<RoomCursor> room_;  // pages in the free-space map to try
   bool scannedAutonumber_ = false;
   bool broken_ = false;
   bool open_ = true;

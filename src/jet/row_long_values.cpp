@@ -52,28 +52,25 @@ LongValueWriter::ColumnPages& LongValueWriter::pagesOf(const Column& column) {
     throwError(ErrorKind::Unsupported, "Field '" + toUtf8(column.name) +
                                            "' has no long-value page maps; nothing was written.");
   }
-  UsageMap owned = readUsageMap(pager_, pages.maps->owned);
-  UsageMap free = readUsageMap(pager_, pages.maps->free);
-  std::ranges::set_intersection(free.pages, owned.pages, std::back_inserter(pages.withRoom));
+  pages.room.emplace(pager_, pages.maps->owned, pages.maps->free);
   return columns_.emplace(column.number, std::move(pages)).first->second;
 }
 
 RowLocation LongValueWriter::put(ColumnPages& pages, std::span<const std::uint8_t> row) {
   // Pages examined that cannot take the value leave the free-space map, as with rows.
-  while (!pages.withRoom.empty()) {
-    const std::uint32_t p = pages.withRoom.back();
-    if (hasRoom(pager_, p, row.size())) {
-      int slot = create::placeRow(pager_.stage(p), row);
-      return {p, static_cast<std::uint8_t>(slot)};
+  while (const std::optional<std::uint32_t> p = pages.room->current()) {
+    if (hasRoom(pager_, *p, row.size())) {
+      int slot = create::placeRow(pager_.stage(*p), row);
+      return {*p, static_cast<std::uint8_t>(slot)};
     }
-    setPageInMap(pager_, pages.maps->free, p, false);
-    pages.withRoom.pop_back();
+    setPageInMap(pager_, pages.maps->free, *p, false);
+    pages.room->drop();
   }
   const std::uint32_t page = allocator_.allocate(pages.maps->owned);
   create::initDataPage(pager_.stage(page), 0, true);
   int slot = create::placeRow(pager_.stage(page), row);
   setPageInMap(pager_, pages.maps->free, page, true);
-  pages.withRoom.push_back(page);
+  pages.room->add(page);
   return {page, static_cast<std::uint8_t>(slot)};
 }
 

@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "jet/data_page.h"
 #include "jet/page_allocator.h"
 #include "jet/pager.h"
+#include "jet/room_cursor.h"
 #include "jet/table_def.h"
 
 namespace lorvanta::jet {
@@ -28,7 +30,7 @@ class LongValueWriter {
  private:
   struct ColumnPages {
     const LongValueMaps* maps = nullptr;
-    std::vector<std::uint32_t> withRoom;  // owned pages in the free map, ascending
+    std::optional<RoomCursor> room;  // pages in the free map to try
   };
   ColumnPages& pagesOf(const Column& column);
   RowLocation put(ColumnPages& pages, std::span<const std::uint8_t> row);

@@ -48,12 +48,28 @@ std::int64_t lastBitBelow(const std::uint8_t* bits, std::uint32_t count, std::ui
 }  // namespace
 
 MapRow locateMapRow(Pager& pager, const MapRef& where) {
+  // Only this row's slot and the one before it: the rest of the page is the
+  // consistency check's business, not every lookup's.
   PageRef page = pager.page(where.page);
   checkDataPage(*page, where.page, 0);
+  ByteView view(*page, where.page, 0, "usage map page");
+  const std::uint16_t count = view.u16(format::kDataRowCount);
+  if (where.row >= count || count > format::kMaxRowsPerPage) {
+    throwCorrupt("a reference to usage map row " + std::to_string(where.row) + " of a page with " +
+                     std::to_string(count) + " rows",
+                 where.page, format::kDataRowCount);
+  }
+  const std::size_t at = format::kDataRowOffsets + 2u * where.row;
+  const std::uint16_t word = view.u16(at);
   MapRow row;
-  rowBytes(*page, where.page, where.row, &row.slot);
-  if (!row.slot.live() || row.length() < MapRow::kInlineHeader) {
-    throwCorrupt("the usage map row is deleted or too short", where.page, row.slot.start);
+  row.slot.flags = word & 0xE000;
+  row.slot.start = word & format::kRowOffsetMask;
+  row.slot.end = where.row == 0 ? static_cast<std::uint16_t>(format::kPageSize)
+                                : static_cast<std::uint16_t>(view.u16(at - 2) & format::kRowOffsetMask);
+  const std::size_t tableEnd = format::kDataRowOffsets + 2u * count;
+  if (!row.slot.live() || row.slot.start < tableEnd || row.slot.start > row.slot.end ||
+      row.length() < MapRow::kInlineHeader) {
+    throwCorrupt("the usage map row is deleted, too short or outside its page", where.page, at);
   }
   row.type = (*page)[row.slot.start];
   if (row.type > 1) throwCorrupt("unknown usage map type " + std::to_string(row.type), where.page, row.slot.start);

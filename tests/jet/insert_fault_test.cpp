@@ -9,11 +9,13 @@
 
 #include "fault_file_system.h"
 #include "fixtures.h"
+#include "grown_files.h"
 #include "insert_support.h"
 #include "jet/error.h"
 #include "jet/journal.h"
 #include "jet/row_insert.h"
 #include "memory_file_system.h"
+#include "registration_run.h"
 
 namespace lorvanta::jet {
 namespace {
@@ -65,9 +67,10 @@ Bytes recovered(MemoryFileSystem& memory) {
   return memory.contents(kDb);
 }
 
-void expectAllOrNothingUnderEveryFault(const std::string& fixture) {
-  SCOPED_TRACE(fixture);
-  const Bytes original = testing::readBytes(testing::fixturesDir() / fixture);
+// `fixture`: a name under fixtures/ or a full path.
+void expectAllOrNothingUnderEveryFault(const std::filesystem::path& fixture) {
+  SCOPED_TRACE(fixture.string());
+  const Bytes original = testing::readBytes(fixture.is_absolute() ? fixture : testing::fixturesDir() / fixture);
   MemoryFileSystem clean;
   clean.put(kDb, original);
   FaultFileSystem counting(clean, Fault::None, 0);
@@ -119,6 +122,22 @@ TEST(InsertFaults, ThreeIndexesAndTheAutonumberAllOrNothing) {
 TEST(InsertFaults, TwoLevelPrimaryKeyAllOrNothing) {
   LORVANTA_REQUIRE_FIXTURES();
   expectAllOrNothingUnderEveryFault("big-multilevel.mdb");
+}
+
+// A commit that turns tblTabel's owned and key maps into reference maps
+// (their bitmap pages appended) and lengthens page 1's global map row.
+TEST(InsertFaults, PromotingMapsAndLengtheningPageOneAllOrNothing) {
+  LORVANTA_REQUIRE_FIXTURES();
+  const std::filesystem::path file = testing::grownFile(testing::Grown::PromotingCommit);
+  {
+    testing::TargetCopy copy(file);
+    ASSERT_EQ(testing::ownedMapType(copy.database(), kPassword, u"tblTabel"), 0);
+    const std::size_t rowBefore = testing::globalMapRowLength(copy.database());
+    ASSERT_EQ(testing::registrationMessages(copy.folder(), kPassword), std::vector<std::string>{"Selesai"});
+    ASSERT_EQ(testing::ownedMapType(copy.database(), kPassword, u"tblTabel"), 1) << "the commit promoted no map";
+    ASSERT_GT(testing::globalMapRowLength(copy.database()), rowBefore) << "the commit did not lengthen page 1's map";
+  }
+  expectAllOrNothingUnderEveryFault(file);
 }
 
 }  // namespace

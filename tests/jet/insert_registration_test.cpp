@@ -8,32 +8,14 @@
 
 #include "common/utf16.h"
 #include "insert_support.h"
+#include "registration_run.h"
 #include "jet/database.h"
 #include "jet/page_file.h"
-#include "registration/database_access.h"
-#include "registration/registration.h"
-#include "window/main_window_view.h"
 
 namespace lorvanta {
 namespace {
 
 using namespace jet::testing;
-
-class FakeWindow : public MainWindowView {
- public:
-  explicit FakeWindow(std::u16string folder) : folder_(std::move(folder)) {}
-  std::uintptr_t nativeHandle() const override { return 0; }
-  std::u16string driveText() const override { return folder_; }
-  void setDriveText(const std::u16string& text) override { folder_ = text; }
-  void showMessage(const std::u16string& text) override { messages.push_back(toUtf8(text)); }
-  void close() override { closed = true; }
-
-  std::vector<std::string> messages;
-  bool closed = false;
-
- private:
-  std::u16string folder_;
-};
 
 enum class Expect { Adds, Nothing, Fails };
 
@@ -71,13 +53,6 @@ const Case kCases[] = {
     {"access/V2000_no-password.mdb", u"CopperLeafStorm", Expect::Fails, "tblTabel", ""},
 };
 
-void registerOnce(FakeWindow& window, const std::u16string& password) {
-  auto access = makePlatformDatabaseAccess();
-  std::shared_ptr<Connection> cnDb;
-  runRegistration(window, *access, cnDb, password);
-  EXPECT_EQ(cnDb, nullptr);
-}
-
 TEST(InsertRegistration, EveryFixtureGivesItsOutcome) {
   LORVANTA_REQUIRE_FIXTURES();
   for (const Case& c : kCases) {
@@ -90,7 +65,7 @@ TEST(InsertRegistration, EveryFixtureGivesItsOutcome) {
       readerBefore = readerRows(target.database(), c.password, "tblTabel");
     }
 
-    FakeWindow window(fromUtf8(target.folder().string()));
+    RecordingWindow window(fromUtf8(target.folder().string()));
     registerOnce(window, c.password);
     ASSERT_EQ(window.messages.size(), 1u);
     EXPECT_TRUE(target.leftovers().empty()) << target.leftovers().front();
@@ -121,7 +96,7 @@ TEST(InsertRegistration, EveryFixtureGivesItsOutcome) {
 
     // A second run finds the row and adds nothing.
     const auto afterFirst = readBytes(target.database());
-    FakeWindow again(fromUtf8(target.folder().string()));
+    RecordingWindow again(fromUtf8(target.folder().string()));
     registerOnce(again, c.password);
     ASSERT_EQ(again.messages, std::vector<std::string>{"Selesai"});
     EXPECT_TRUE(readBytes(target.database()) == afterFirst);
@@ -134,7 +109,7 @@ TEST(InsertRegistration, EarlierRowsStayByteForByteAndCountersAdvance) {
   LORVANTA_REQUIRE_FIXTURES();
   TargetCopy target("tblTabel-autonumber-extra-index.mdb");
   const auto before = rawRows(target.database(), u"CopperLeafStorm", u"tblTabel");
-  FakeWindow window(fromUtf8(target.folder().string()));
+  RecordingWindow window(fromUtf8(target.folder().string()));
   registerOnce(window, u"CopperLeafStorm");
   ASSERT_EQ(window.messages, std::vector<std::string>{"Selesai"});
   const auto after = rawRows(target.database(), u"CopperLeafStorm", u"tblTabel");
@@ -168,7 +143,7 @@ TEST(InsertRegistration, TwoProcessesRacingEndWithExactlyOneRow) {
         close(go[1]);
         char c;
         (void)!read(go[0], &c, 1);
-        FakeWindow window(fromUtf8(target.folder().string()));
+        RecordingWindow window(fromUtf8(target.folder().string()));
         auto access = makePlatformDatabaseAccess();
         std::shared_ptr<Connection> cnDb;
         runRegistration(window, *access, cnDb, u"CopperLeafStorm");

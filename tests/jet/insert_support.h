@@ -21,16 +21,17 @@
 
 namespace lorvanta::jet::testing {
 
-// A fresh folder with the fixture copied in as "dbQOR.mdb" (writable).
+// A fresh folder with the fixture (a name under fixtures/, or a full path)
+// copied in as "dbQOR.mdb" (writable).
 class TargetCopy {
  public:
-  explicit TargetCopy(const std::string& fixture) {
+  explicit TargetCopy(const std::filesystem::path& fixture) {
     static int counter = 0;
     dir_ = std::filesystem::temp_directory_path() /
            ("lorvanta-insert-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
-    std::filesystem::copy_file(fixturesDir() / fixture, database());
+    std::filesystem::copy_file(fixture.is_absolute() ? fixture : fixturesDir() / fixture, database());
     std::filesystem::permissions(database(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   }
   ~TargetCopy() {

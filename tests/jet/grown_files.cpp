@@ -1,0 +1,114 @@
+#include "grown_files.h"
+
+#include <unistd.h>
+
+#include <functional>
+
+#include "fixtures.h"
+#include "jet/create_database.h"
+#include "jet/create_grow.h"
+#include "jet/create_shapes.h"
+#include "jet/data_page.h"
+#include "jet/usage_map.h"
+
+namespace lorvanta::jet::testing {
+
+namespace {
+
+namespace fs = std::filesystem;
+const std::u16string kPassword = u"CopperLeafStorm";
+constexpr std::uint64_t kMiB = 1 << 20;
+
+// A new file as Access lays it out, tblTabel first (30 rows), then an empty
+// filler table; tblTabel filled until the registration needs new pages.
+void accessStyleWithFullLeaf(const fs::path& path) {
+  create::DatabaseSpec design;
+  design.password = kPassword;
+  design.accessMaps = true;
+  design.tables.push_back(create::referenceTable(u"tblTabel", 30));
+  design.tables.push_back(create::fillerTable(u"Filler", 0));
+  create::createDatabase(path, design);
+  create::fillForRegistration(path, kPassword, u"tblTabel");
+}
+
+void copyOf(const std::string& fixture, const fs::path& path) {
+  fs::copy_file(fixturesDir() / fixture, path);
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+std::function<void(const fs::path&)> recipe(Grown which) {
+  switch (which) {
+    case Grown::FullLeaf25Mb:
+    case Grown::FullLeaf150Mb:
+    case Grown::FullLeaf1Gb: {
+      const std::uint64_t mib = which == Grown::FullLeaf25Mb ? 25 : which == Grown::FullLeaf150Mb ? 150 : 1000;
+      return [mib](const fs::path& p) {
+        accessStyleWithFullLeaf(p);
+        create::growToSize(p, kPassword, u"Filler", mib * kMiB);
+      };
+    }
+    case Grown::ThreeLevel60Mb:
+      return [](const fs::path& p) {
+        copyOf("big-multilevel.mdb", p);
+        create::growToSize(p, kPassword, u"tblTabel", 60 * kMiB);
+      };
+    case Grown::AccessTable8Mb:
+      return [](const fs::path& p) {
+        copyOf("access/V2000_no-password.mdb", p);
+        create::growToSize(p, u"", u"Table1", 8 * kMiB);
+      };
+    case Grown::PromotingCommit:
+      return [](const fs::path& p) {
+        accessStyleWithFullLeaf(p);
+        // Past the 512 pages an inline map spans, and page 1's row exactly
+        // full, so that the registration's first new page lengthens it.
+        create::growToSize(p, kPassword, u"Filler", 600 * 4096);
+        while (fs::file_size(p) / 4096 % 32 != 0) create::growRows(p, kPassword, u"Filler", 1);
+      };
+  }
+  return {};
+}
+
+const char* nameOf(Grown which) {
+  switch (which) {
+    case Grown::FullLeaf25Mb: return "full-leaf-25mb";
+    case Grown::FullLeaf150Mb: return "full-leaf-150mb";
+    case Grown::FullLeaf1Gb: return "full-leaf-1gb";
+    case Grown::ThreeLevel60Mb: return "three-level-60mb";
+    case Grown::AccessTable8Mb: return "access-table-8mb";
+    case Grown::PromotingCommit: return "promoting-commit";
+  }
+  return "unknown";
+}
+
+}  // namespace
+
+fs::path grownFile(Grown which) {
+  // The version changes whenever a recipe does, so that an old file is not used.
+  const fs::path dir = fs::path(LORVANTA_GROWN_DIR) / "v1";
+  const fs::path file = dir / (std::string(nameOf(which)) + ".mdb");
+  if (fs::exists(file)) return file;
+  fs::create_directories(dir);
+  // Made beside its place, then renamed: tests running at once never see half a file.
+  const fs::path partial = dir / (std::string(nameOf(which)) + "." + std::to_string(::getpid()) + ".partial");
+  fs::remove(partial);
+  recipe(which)(partial);
+  fs::rename(partial, file);
+  return file;
+}
+
+std::size_t globalMapRowLength(const fs::path& file) {
+  const std::vector<std::uint8_t> bytes = readBytes(file);
+  PageData page1;
+  std::copy_n(bytes.begin() + 4096, 4096, page1.begin());
+  RowSlot slot;
+  rowBytes(page1, 1, 0, &slot);
+  return slot.end - slot.start;
+}
+
+std::uint8_t ownedMapType(const fs::path& file, const std::u16string& password, const std::u16string& table) {
+  auto db = Database::open(openPageFile(file, false), password);
+  return readUsageMap(db->pager(), db->table(table).def.ownedPages).type;
+}
+
+}  // namespace lorvanta::jet::testing
