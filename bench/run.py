@@ -113,7 +113,10 @@ def measure_file(args, bench, work, entry):
         if outcome == "missing":
             root, copy = prefix(os.path.join(work, "inserting"))
             shutil.copyfile(path, copy)
-            run_json([bench, "command", "--", driver], env={"WINEPREFIX": root})
+            said = json.loads(run_json([bench, "command", "--", driver],
+                                       env={"WINEPREFIX": root})["outputs"][0])["message"]
+            if said != "Selesai":
+                sys.exit(f"the registration that makes the row-present file said: {said}")
             shutil.move(copy, inserted)
             entry["bitmap_pages_added"] = databases.bitmap_pages_added(path, inserted)
             shutil.rmtree(os.path.join(work, "inserting"), ignore_errors=True)
