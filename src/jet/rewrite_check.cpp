@@ -11,8 +11,9 @@
 namespace lorvanta::jet {
 namespace {
 
-bool has(const std::vector<std::uint32_t>& ascending, std::uint32_t page) {
-  return std::binary_search(ascending.begin(), ascending.end(), page);
+// Looked up by the bit: the maps of a large table are not decoded for a commit.
+bool has(Pager& pager, const MapRef& map, std::uint32_t page) {
+  return !map.empty() && mapHolds(pager, map, page);
 }
 
 // The rows the file holds now on the data pages being rewritten, by slot
@@ -35,11 +36,11 @@ std::vector<std::optional<Row>> rowsOf(Pager& pager, const TableDef& def, const 
 
 std::vector<std::string> indexPageProblems(Pager& pager, const TableDef& def, const RealIndex& index,
                                            const PageData& image, std::uint32_t number,
-                                           const std::vector<std::uint32_t>& indexPages, const RowsByPage& rows) {
+                                           const RowsByPage& rows) {
   const IndexPage page = parseIndexPage(image, number, def.page);
   std::vector<std::string> problems = indexLinkProblems(page, pager.filePageCount());
   for (std::uint32_t linked : {page.prev, page.next}) {
-    if (linked != 0 && linked < pager.filePageCount() && !has(indexPages, linked)) {
+    if (linked != 0 && linked < pager.filePageCount() && !has(pager, index.usageMap, linked)) {
       problems.push_back("index page " + std::to_string(number) + " links to page " + std::to_string(linked) +
                          ", which is not in the index's usage map");
     }
@@ -62,12 +63,6 @@ std::vector<std::string> indexPageProblems(Pager& pager, const TableDef& def, co
 
 void checkPagesToRewrite(Pager& pager, const Table& table) {
   const TableDef& def = table.def;
-  const std::vector<std::uint32_t> owned = readUsageMap(pager, def.ownedPages).pages;
-  std::vector<std::vector<std::uint32_t>> indexPages;
-  for (const RealIndex& index : def.realIndexes) {
-    indexPages.push_back(index.usageMap.empty() ? std::vector<std::uint32_t>{}
-                                                : readUsageMap(pager, index.usageMap).pages);
-  }
   std::vector<std::uint32_t> rewritten;
   for (std::uint32_t p : pager.stagedPages()) {
     if (p < pager.filePageCount()) rewritten.push_back(p);
@@ -79,22 +74,22 @@ void checkPagesToRewrite(Pager& pager, const Table& table) {
   // Data pages first: the index entries are then checked against their rows.
   RowsByPage rows;
   for (std::uint32_t p : rewritten) {
-    if (!has(owned, p)) continue;
+    if (!has(pager, def.ownedPages, p)) continue;
     const PageRef image = pager.original(p);
     const std::vector<std::string> problems = dataPageProblems(pager, def, *image, p);
     if (!problems.empty()) refuse(p, problems.front());
     rows.emplace(p, rowsOf(pager, def, *image, p));
   }
   for (std::uint32_t p : rewritten) {
-    if (has(owned, p)) continue;
+    if (has(pager, def.ownedPages, p)) continue;
     const PageRef image = pager.original(p);
     std::vector<std::string> problems;
     try {
       bool indexPage = false;
       for (std::size_t i = 0; i < def.realIndexes.size(); ++i) {
-        if (!has(indexPages[i], p)) continue;
+        if (!has(pager, def.realIndexes[i].usageMap, p)) continue;
         indexPage = true;
-        problems = indexPageProblems(pager, def, def.realIndexes[i], *image, p, indexPages[i], rows);
+        problems = indexPageProblems(pager, def, def.realIndexes[i], *image, p, rows);
         if (!problems.empty()) break;
       }
       // Rows of maps and long values: their offset table must hold.
