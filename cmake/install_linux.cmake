@@ -4,12 +4,11 @@
 include(GNUInstallDirs)
 include(${PROJECT_SOURCE_DIR}/assets/icon/icon.cmake)
 
-set(LORVANTA_APP_ID org.lorvanta.Lorvanta)
 set(_packaging ${PROJECT_SOURCE_DIR}/packaging/linux)
 set(_generated ${PROJECT_BINARY_DIR}/packaging)
 set(_docdir ${CMAKE_INSTALL_DATADIR}/doc/lorvanta)
 
-configure_file(${_packaging}/${LORVANTA_APP_ID}.metainfo.xml.in
+configure_file(${_packaging}/lorvanta.metainfo.xml.in
                ${_generated}/${LORVANTA_APP_ID}.metainfo.xml @ONLY)
 configure_file(${_packaging}/lorvanta.1.in ${_generated}/lorvanta.1 @ONLY)
 configure_file(${_packaging}/changelog.in ${_generated}/changelog @ONLY)
@@ -25,8 +24,8 @@ add_custom_target(lorvanta_package_files ALL
   DEPENDS ${_generated}/lorvanta.1.gz ${_generated}/changelog.gz)
 
 install(TARGETS lorvanta RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${_packaging}/${LORVANTA_APP_ID}.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${_packaging}/lorvanta.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+        RENAME ${LORVANTA_APP_ID}.desktop)
 install(FILES ${LORVANTA_ICON_PNG}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
 install(FILES ${_generated}/${LORVANTA_APP_ID}.metainfo.xml

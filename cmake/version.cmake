@@ -29,5 +29,8 @@ string(TIMESTAMP LORVANTA_RELEASE_DATE_RFC2822 "%a, %d %b %Y %H:%M:%S +0000" UTC
 set(ENV{SOURCE_DATE_EPOCH} "${_saved_epoch}")
 unset(_saved_epoch)
 
+# The desktop's name for the Linux program: its menu entry and AppStream id.
+set(LORVANTA_APP_ID org.lorvanta.Lorvanta)
+
 # Who answers for the packages (the Debian Maintainer field and changelog).
 set(LORVANTA_MAINTAINER "Lorvanta maintainers <maintainers@lorvanta.org>")

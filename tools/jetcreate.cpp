@@ -1,7 +1,7 @@
 // jetcreate: makes Jet 4 databases from a short description.
 //
 //   jetcreate create FILE [--password TEXT] [--date YYYY-MM-DD] [--access-maps]
-//             (--table NAME [--shape tblTabel|all-types|filler] [--rows N])...
+//             (--table NAME [--shape tblTabel|all-types|filler|designs] [--rows N])...
 //   jetcreate grow FILE [--password TEXT] --table NAME
 //             (--to-mb N | --rows N | --fill-for-registration)
 //
@@ -29,7 +29,7 @@ using namespace lorvanta::jet;
 
 int usage() {
   std::cerr << "usage: jetcreate create FILE [--password TEXT] [--date YYYY-MM-DD] [--access-maps]\n"
-               "                 (--table NAME [--shape tblTabel|all-types|filler] [--rows N])...\n"
+               "                 (--table NAME [--shape tblTabel|all-types|filler|designs] [--rows N])...\n"
                "       jetcreate grow FILE [--password TEXT] --table NAME\n"
                "                 (--to-mb N | --rows N | --fill-for-registration)\n";
   return 2;

@@ -2,6 +2,7 @@
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 add_library(lorvanta_program STATIC program_linux.cpp)
 target_link_libraries(lorvanta_program PUBLIC lorvanta_toolkit lorvanta_database_access lorvanta_shell)
+target_compile_definitions(lorvanta_program PRIVATE LORVANTA_APP_ID="${LORVANTA_APP_ID}")
 
 add_executable(lorvanta main_linux.cpp)
 target_link_libraries(lorvanta PRIVATE lorvanta_program)

@@ -17,6 +17,8 @@ int runProgram() {
   char* argv[] = {name, nullptr};
   QApplication application(argc, argv);
   applyProgramLook(application);
+  // The installed menu entry, so that the desktop shows the window under it.
+  QGuiApplication::setDesktopFileName(QStringLiteral(LORVANTA_APP_ID));
 
   const auto database = makePlatformDatabaseAccess();
   MainWindowQt window;

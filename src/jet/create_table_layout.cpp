@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "jet/column_type.h"
 #include "jet/error.h"
 #include "jet/index_key.h"
 #include "jet/table_def.h"
@@ -12,25 +13,12 @@ namespace {
 
 [[noreturn]] void refuse(const std::string& what) { throwError(ErrorKind::Unsupported, what); }
 
-// Bytes in the fixed area; 0 for Yes/No (its null-mask bit is the value); -1 = variable.
+// Bytes in the fixed area; 0 for Yes/No (its null-mask bit is the value); -1 = variable;
+// -2 = a type the creator does not make.
 int fixedWidth(format::ColumnType type) {
-  switch (type) {
-    case format::kTypeBoolean: return 0;
-    case format::kTypeByte: return 1;
-    case format::kTypeInteger: return 2;
-    case format::kTypeLong: return 4;
-    case format::kTypeSingle: return 4;
-    case format::kTypeCurrency:
-    case format::kTypeDouble:
-    case format::kTypeDateTime: return 8;
-    case format::kTypeGuid: return 16;
-    case format::kTypeNumeric: return 17;
-    case format::kTypeText:
-    case format::kTypeBinary:
-    case format::kTypeMemo:
-    case format::kTypeOle: return -1;
-    default: return -2;
-  }
+  const ColumnTypeInfo* t = columnTypeInfo(type);
+  if (!t || !t->created) return -2;
+  return t->fixedWidth == kVariableWidth ? -1 : t->fixedWidth;
 }
 
 void checkName(const std::u16string& name, const std::string& what) {

@@ -93,43 +93,77 @@ std::optional<int> compare(const ExprValue& a, const ExprValue& b) {
   return x < y ? -1 : x > y ? 1 : 0;
 }
 
-// Jet's wildcards: * any run, ? one character, # one digit, [abc] [!a-z] one of (or none of) a set.
-bool like(std::u16string_view s, std::u16string_view p) {
-  while (!p.empty()) {
-    const char16_t c = p.front();
+// One element of a Like pattern: a run of anything (*), or one character
+// that matches a set: ? any, # a digit, [abc] [!a-z], or itself.
+struct PatternItem {
+  bool run = false;
+  bool any = false, digit = false, negated = false;
+  std::u16string set;  // folded; pairs "a-z" kept as three characters
+};
+
+std::vector<PatternItem> readPattern(std::u16string_view p) {
+  std::vector<PatternItem> items;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    PatternItem item;
+    const char16_t c = p[i];
     if (c == u'*') {
-      p.remove_prefix(1);
-      for (std::size_t k = 0; k <= s.size(); ++k) {
-        if (like(s.substr(k), p)) return true;
-      }
+      item.run = true;
+    } else if (c == u'?') {
+      item.any = true;
+    } else if (c == u'#') {
+      item.digit = true;
+    } else if (c == u'[') {
+      const std::size_t close = p.find(u']', i + 1);
+      if (close == std::u16string_view::npos) fail("a [ in a Like pattern is not closed");
+      std::u16string_view set = p.substr(i + 1, close - i - 1);
+      item.negated = !set.empty() && set.front() == u'!';
+      if (item.negated) set.remove_prefix(1);
+      for (char16_t s : set) item.set.push_back(foldTextCase(s));
+      i = close;
+    } else {
+      item.set = std::u16string(1, foldTextCase(c));
+    }
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+bool matchesOne(const PatternItem& item, char16_t ch) {
+  if (item.any) return true;
+  if (item.digit) return ch >= u'0' && ch <= u'9';
+  bool found = false;
+  for (std::size_t k = 0; k < item.set.size(); ++k) {
+    if (k + 2 < item.set.size() && item.set[k + 1] == u'-') {
+      found = found || (ch >= item.set[k] && ch <= item.set[k + 2]);
+      k += 2;
+    } else {
+      found = found || ch == item.set[k];
+    }
+  }
+  return found != item.negated;
+}
+
+// Jet's wildcards, case-insensitive. Backtracks only to the last run, so a
+// pattern of many * costs text x pattern steps, never more.
+bool like(std::u16string_view text, std::u16string_view pattern) {
+  const std::vector<PatternItem> p = readPattern(pattern);
+  std::size_t s = 0, i = 0, starItem = std::u16string_view::npos, starText = 0;
+  while (s < text.size()) {
+    if (i < p.size() && p[i].run) {
+      starItem = i++;
+      starText = s;
+    } else if (i < p.size() && matchesOne(p[i], foldTextCase(text[s]))) {
+      ++i;
+      ++s;
+    } else if (starItem != std::u16string_view::npos) {
+      i = starItem + 1;
+      s = ++starText;
+    } else {
       return false;
     }
-    if (s.empty()) return false;
-    const char16_t ch = foldTextCase(s.front());
-    if (c == u'[') {
-      const std::size_t close = p.find(u']', 1);
-      if (close == std::u16string_view::npos) fail("a [ in a Like pattern is not closed");
-      std::u16string_view set = p.substr(1, close - 1);
-      const bool none = !set.empty() && set.front() == u'!';
-      if (none) set.remove_prefix(1);
-      bool found = false;
-      for (std::size_t k = 0; k < set.size(); ++k) {
-        if (k + 2 < set.size() && set[k + 1] == u'-') {
-          found = found || (ch >= foldTextCase(set[k]) && ch <= foldTextCase(set[k + 2]));
-          k += 2;
-        } else {
-          found = found || ch == foldTextCase(set[k]);
-        }
-      }
-      if (found == none) return false;
-      p.remove_prefix(close + 1);
-    } else {
-      if (c == u'#' ? !(ch >= u'0' && ch <= u'9') : c != u'?' && ch != foldTextCase(c)) return false;
-      p.remove_prefix(1);
-    }
-    s.remove_prefix(1);
   }
-  return s.empty();
+  while (i < p.size() && p[i].run) ++i;
+  return i == p.size();
 }
 
 // Integer operands of \ and Mod: rounded half to even, as Jet rounds.

@@ -157,7 +157,18 @@ class Parser {
              lower(tokens_[pos_ + 1].text) == "in"));
   }
 
+  // Bounds the recursion on hostile property text.
+  struct Deeper {
+    explicit Deeper(int& depth) : depth_(depth) {
+      if (++depth_ > kMaxDepth) fail("the expression nests too deeply");
+    }
+    ~Deeper() { --depth_; }
+    int& depth_;
+  };
+  static constexpr int kMaxDepth = 64;
+
   Node orExpr() {
+    Deeper deeper(depth_);
     Node n = andExpr();
     while (isWord("or") || isWord("xor")) {
       std::u16string op = isWord("or") ? u"Or" : u"Xor";
@@ -172,6 +183,7 @@ class Parser {
     return n;
   }
   Node notExpr() {
+    Deeper deeper(depth_);
     if (takeWord("not")) return make(ExprNode::Type::Unary, u"Not", nodes(notExpr()));
     return comparison();
   }
@@ -244,6 +256,7 @@ class Parser {
     return n;
   }
   Node unary() {
+    Deeper deeper(depth_);
     if (takeSymbol(u"-")) return make(ExprNode::Type::Unary, u"-", nodes(unary()));
     if (takeSymbol(u"+")) return make(ExprNode::Type::Unary, u"+", nodes(unary()));
     return power();
@@ -267,8 +280,10 @@ class Parser {
         v.kind = ExprValue::Kind::Number;
         v.literal = toUtf8(t.text);
         try {
-          v.number = std::stod(v.literal);
-        } catch (const std::exception&) {
+          std::size_t used = 0;
+          v.number = std::stod(v.literal, &used);
+          if (used != v.literal.size()) fail("'" + v.literal + "' is no number");
+        } catch (const std::logic_error&) {
           fail("'" + v.literal + "' is no number");
         }
         return literal(std::move(v));
@@ -333,6 +348,7 @@ class Parser {
   std::vector<Token> tokens_;
   std::size_t pos_ = 0;
   Expression::Mode mode_;
+  int depth_ = 0;
   int nesting_ = 0;    // parentheses around the current operand
   int arguments_ = 0;  // function calls around it
 };
@@ -358,6 +374,8 @@ Expression& Expression::operator=(Expression&&) noexcept = default;
 Expression::~Expression() = default;
 
 Expression Expression::parse(std::u16string_view text, Mode mode) {
+  // Access keeps rules and defaults to 2,048 characters; longer text is no design of its own.
+  if (text.size() > 2048) fail("it is " + std::to_string(text.size()) + " characters long");
   Parser p(text, mode);
   return Expression(p.parseAll());
 }

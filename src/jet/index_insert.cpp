@@ -6,6 +6,7 @@
 
 #include "common/utf16.h"
 #include "jet/bytes.h"
+#include "jet/column_type.h"
 #include "jet/error.h"
 #include "jet/index_key.h"
 #include "jet/index_page_write.h"
@@ -73,8 +74,7 @@ void checkDefinition(const TableDef& t, const RealIndex& index, const std::strin
     const Column* c = t.columnByNumber(ic.columnNumber);
     if (!c) refuse(where, "it names a column the table does not have");
     if (!keyEncodable(*c, ic.ascending) && !c->isText()) {
-      refuse(where, "keys of column " + columnName(*c) + " (type " + std::to_string(c->type) +
-                        ") are not verified");
+      refuse(where, "keys of column " + columnName(*c) + " (" + columnTypeName(c->type) + ") are not verified");
     }
     if (c->isText() &&
         (c->sortOrderLcid != kGeneralSortLcid || c->sortOrderVersion != 0)) {

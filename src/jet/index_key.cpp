@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "jet/column_type.h"
 #include "jet/decimal.h"
 #include "jet/error.h"
 #include "jet/format.h"
@@ -140,16 +141,9 @@ bool encodeGeneralText(std::u16string_view text, bool ascending, KeyBytes& out) 
 }
 
 bool keyEncodable(const Column& c, bool) {
-  switch (c.type) {
-    case kTypeBoolean: case kTypeByte: case kTypeInteger: case kTypeLong: case kTypeCurrency:
-    case kTypeSingle: case kTypeDouble: case kTypeDateTime: case kTypeBinary: case kTypeGuid:
-    case kTypeNumeric:
-      return true;
-    case kTypeText: case kTypeMemo:
-      return c.sortOrderLcid == kGeneralSortLcid && c.sortOrderVersion == 0;
-    default:
-      return false;
-  }
+  const ColumnTypeInfo* t = columnTypeInfo(c.type);
+  if (!t || !t->keyed) return false;
+  return !t->text || (c.sortOrderLcid == kGeneralSortLcid && c.sortOrderVersion == 0);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "jet/bytes.h"
+#include "jet/column_type.h"
 #include "jet/long_value.h"
 #include "jet/text.h"
 
@@ -56,25 +57,13 @@ Value decodeField(Pager& pager, const Column& c, const ByteView& f) {
   v.type = c.type;
   v.null = false;
   switch (c.type) {
-    case kTypeByte: v.integer = f.u8(0); break;
-    case kTypeInteger: v.integer = f.i16(0); break;
-    case kTypeLong: v.integer = f.i32(0); break;
-    case kTypeCurrency: v.integer = static_cast<std::int64_t>(f.u64(0)); break;
-    case kTypeSingle: v.real = f.f32(0); break;
-    case kTypeDouble: case kTypeDateTime: v.real = f.f64(0); break;
     case kTypeText: v.text = decodeText(f.span()); break;
     case kTypeMemo:
       v.text = decodeText(readLongValue(pager, f.span(), f.page(), f.base()));
       break;
     case kTypeOle: v.bytes = readLongValue(pager, f.span(), f.page(), f.base()); break;
-    case kTypeGuid: f.need(0, 16); [[fallthrough]];
-    case kTypeNumeric:
-      if (c.type == kTypeNumeric) {
-        f.need(0, 17);
-        v.scale = c.scale;
-      }
-      [[fallthrough]];
-    default: v.bytes.assign(f.span().begin(), f.span().end()); break;
+    case kTypeBinary: v.bytes.assign(f.span().begin(), f.span().end()); break;
+    default: return readFixedValue(c, f);
   }
   return v;
 }

@@ -1,10 +1,10 @@
 #include "jet/row_encoder.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "common/utf16.h"
 #include "jet/bytes.h"
+#include "jet/column_type.h"
 #include "jet/error.h"
 
 namespace lorvanta::jet {
@@ -18,43 +18,6 @@ constexpr std::size_t kMaxMemoCompressed = 1024;
 
 [[noreturn]] void refuseColumn(const Column& c, const std::string& why) {
   throwError(ErrorKind::Unsupported, "Field '" + toUtf8(c.name) + "': " + why + "; nothing was written.");
-}
-
-void putU64(std::uint8_t* at, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-void putF64(std::uint8_t* at, double v) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  putU64(at, bits);
-}
-
-void putFixed(std::uint8_t* at, const Column& c, const Value& v) {
-  switch (c.type) {
-    case kTypeByte: at[0] = static_cast<std::uint8_t>(v.integer); break;
-    case kTypeInteger: putU16(at, static_cast<std::uint16_t>(v.integer)); break;
-    case kTypeLong: putU32(at, static_cast<std::uint32_t>(v.integer)); break;
-    case kTypeCurrency: putU64(at, static_cast<std::uint64_t>(v.integer)); break;
-    case kTypeSingle: {
-      const float f = static_cast<float>(v.real);
-      std::uint32_t bits;
-      std::memcpy(&bits, &f, sizeof bits);
-      putU32(at, bits);
-      break;
-    }
-    case kTypeDouble:
-    case kTypeDateTime: putF64(at, v.real); break;
-    case kTypeGuid:
-      if (v.bytes.size() != 16) refuseColumn(c, "a Replication ID has 16 bytes");
-      std::memcpy(at, v.bytes.data(), 16);
-      break;
-    case kTypeNumeric:
-      if (v.bytes.size() != 17) refuseColumn(c, "a Decimal has 17 bytes");
-      std::memcpy(at, v.bytes.data(), 17);
-      break;
-    default: refuseColumn(c, "this engine does not write values of this type");
-  }
 }
 
 std::vector<std::uint8_t> longValueData(const Column& c, const Value& v) {
@@ -138,7 +101,7 @@ std::vector<std::uint8_t> encodeRow(const TableDef& def, const Row& row, const L
       if (!v.null && v.integer != 0) present(c.number);
     } else if (c.fixed()) {
       if (v.null) continue;
-      putFixed(out.data() + 2 + c.fixedOffset, c, v);
+      writeFixedValue(out.data() + 2 + c.fixedOffset, c, v);
       present(c.number);
     } else {
       bySlot[c.varIndex] = &c;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "jet/bytes.h"
+#include "jet/column_type.h"
 
 namespace lorvanta::jet {
 
@@ -12,21 +13,19 @@ using namespace format;
 
 bool Column::fixed() const { return flags & kColFlagFixed; }
 std::size_t Column::fixedWidth() const {
-  switch (type) {
-    case kTypeBoolean: return 0;
-    case kTypeByte: return 1;
-    case kTypeInteger: return 2;
-    case kTypeLong: case kTypeSingle: return 4;
-    case kTypeCurrency: case kTypeDouble: case kTypeDateTime: return 8;
-    case kTypeGuid: return 16;
-    case kTypeNumeric: return 17;
-    default: return length;
-  }
+  const ColumnTypeInfo* t = columnTypeInfo(type);
+  return t && t->fixedWidth != kVariableWidth ? static_cast<std::size_t>(t->fixedWidth) : length;
 }
 bool Column::autonumber() const { return flags & (kColFlagAutonumber | kColFlagGuidAutonumber); }
 bool Column::compressedUnicode() const { return extraFlags & kColExtraCompressedUnicode; }
-bool Column::isLongValue() const { return type == kTypeMemo || type == kTypeOle; }
-bool Column::isText() const { return type == kTypeText || type == kTypeMemo; }
+bool Column::isLongValue() const {
+  const ColumnTypeInfo* t = columnTypeInfo(type);
+  return t && t->longValue;
+}
+bool Column::isText() const {
+  const ColumnTypeInfo* t = columnTypeInfo(type);
+  return t && t->text;
+}
 
 bool RealIndex::unique() const { return (flags & kIndexUnique) || primaryKey; }
 bool RealIndex::ignoreNulls() const { return flags & kIndexIgnoreNulls; }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "common/utf16.h"
+#include "jet/column_type.h"
 #include "jet/decimal.h"
 #include "jet/error.h"
 #include "jet/expression.h"
@@ -19,21 +20,7 @@ namespace {
 
 using namespace format;
 
-std::string typeName(std::uint8_t type) {
-  switch (type) {
-    case kTypeBoolean: return "Yes/No";
-    case kTypeByte: return "Byte";
-    case kTypeInteger: return "Integer";
-    case kTypeLong: return "Long Integer";
-    case kTypeCurrency: return "Currency";
-    case kTypeSingle: return "Single";
-    case kTypeDouble: return "Double";
-    case kTypeDateTime: return "Date/Time";
-    case kTypeGuid: return "Replication ID";
-    case kTypeNumeric: return "Decimal";
-    default: return "type " + std::to_string(type);
-  }
-}
+std::string typeName(std::uint8_t type) { return columnTypeName(type); }
 
 [[noreturn]] void cannot(const Column& c, std::u16string_view text, const std::string& why = "") {
   throwError(ErrorKind::Unsupported, "The value '" + toUtf8(text) + "' cannot be stored in field '" +

@@ -119,6 +119,8 @@ TEST(Expression, RefusesWhatItCannotEvaluateAndSaysWhy) {
       {"3 Between 1", "Between needs And"},
       {"1 Eqv 1", "'Eqv' was not expected"},
       {"12abc", "no number"},
+      {"1.2.3", "no number"},
+      {"1e999", "no number"},
   };
   ExprContext context;
   for (const auto& [text, why] : cases) {

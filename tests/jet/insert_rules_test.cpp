@@ -27,17 +27,6 @@ std::string hex(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-std::size_t fixedWidth(const Column& c) {
-  switch (c.type) {
-    case format::kTypeByte: return 1;
-    case format::kTypeInteger: return 2;
-    case format::kTypeLong: case format::kTypeSingle: return 4;
-    case format::kTypeCurrency: case format::kTypeDouble: case format::kTypeDateTime: return 8;
-    case format::kTypeGuid: return 16;
-    default: return c.length;
-  }
-}
-
 Column column(std::uint8_t type) {
   Column c;
   c.name = u"F";
@@ -128,7 +117,7 @@ TEST(InsertRules, StoredRowsReEncodeToTheirBytes) {
         std::size_t fixedEnd = 2;
         for (const Column& c : t.def.columns) {
           if (!c.fixed() || c.type == format::kTypeBoolean) continue;
-          const std::size_t from = 2 + c.fixedOffset, to = std::min(stored.size(), from + fixedWidth(c));
+          const std::size_t from = 2 + c.fixedOffset, to = std::min(stored.size(), from + c.fixedWidth());
           for (std::size_t i = from; i < to; ++i) live[i] = true;
           fixedEnd = std::max(fixedEnd, to);
         }
