@@ -1,6 +1,5 @@
 #include "jet/rewrite_check.h"
 
-#include <algorithm>
 #include <map>
 
 #include "common/utf16.h"
@@ -11,10 +10,6 @@
 namespace lorvanta::jet {
 namespace {
 
-// Looked up by the bit: the maps of a large table are not decoded for a commit.
-bool has(Pager& pager, const MapRef& map, std::uint32_t page) {
-  return !map.empty() && mapHolds(pager, map, page);
-}
 
 // The rows the file holds now on the data pages being rewritten, by slot
 // (empty where a slot holds no live row).
@@ -40,7 +35,7 @@ std::vector<std::string> indexPageProblems(Pager& pager, const TableDef& def, co
   const IndexPage page = parseIndexPage(image, number, def.page);
   std::vector<std::string> problems = indexLinkProblems(page, pager.filePageCount());
   for (std::uint32_t linked : {page.prev, page.next}) {
-    if (linked != 0 && linked < pager.filePageCount() && !has(pager, index.usageMap, linked)) {
+    if (linked != 0 && linked < pager.filePageCount() && !mapHolds(pager, index.usageMap, linked)) {
       problems.push_back("index page " + std::to_string(number) + " links to page " + std::to_string(linked) +
                          ", which is not in the index's usage map");
     }
@@ -63,6 +58,12 @@ std::vector<std::string> indexPageProblems(Pager& pager, const TableDef& def, co
 
 void checkPagesToRewrite(Pager& pager, const Table& table) {
   const TableDef& def = table.def;
+  // The maps are asked page by page: reading them whole would cost pages in
+  // proportion to the file.
+  auto owned = [&](std::uint32_t p) { return mapHolds(pager, def.ownedPages, p); };
+  auto inIndex = [&](const RealIndex& index, std::uint32_t p) {
+    return !index.usageMap.empty() && mapHolds(pager, index.usageMap, p);
+  };
   std::vector<std::uint32_t> rewritten;
   for (std::uint32_t p : pager.stagedPages()) {
     if (p < pager.filePageCount()) rewritten.push_back(p);
@@ -74,20 +75,20 @@ void checkPagesToRewrite(Pager& pager, const Table& table) {
   // Data pages first: the index entries are then checked against their rows.
   RowsByPage rows;
   for (std::uint32_t p : rewritten) {
-    if (!has(pager, def.ownedPages, p)) continue;
+    if (!owned(p)) continue;
     const PageRef image = pager.original(p);
     const std::vector<std::string> problems = dataPageProblems(pager, def, *image, p);
     if (!problems.empty()) refuse(p, problems.front());
     rows.emplace(p, rowsOf(pager, def, *image, p));
   }
   for (std::uint32_t p : rewritten) {
-    if (has(pager, def.ownedPages, p)) continue;
+    if (owned(p)) continue;
     const PageRef image = pager.original(p);
     std::vector<std::string> problems;
     try {
       bool indexPage = false;
       for (std::size_t i = 0; i < def.realIndexes.size(); ++i) {
-        if (!has(pager, def.realIndexes[i].usageMap, p)) continue;
+        if (!inIndex(def.realIndexes[i], p)) continue;
         indexPage = true;
         problems = indexPageProblems(pager, def, def.realIndexes[i], *image, p, rows);
         if (!problems.empty()) break;
