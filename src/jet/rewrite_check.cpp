@@ -1,6 +1,5 @@
 #include "jet/rewrite_check.h"
 
-#include <algorithm>
 #include <map>
 
 #include "common/utf16.h"
@@ -11,35 +10,38 @@
 namespace lorvanta::jet {
 namespace {
 
-bool has(const std::vector<std::uint32_t>& ascending, std::uint32_t page) {
-  return std::binary_search(ascending.begin(), ascending.end(), page);
-}
 
-// The rows the file holds now on the data pages being rewritten, by slot
-// (empty where a slot holds no live row).
-using RowsByPage = std::map<std::uint32_t, std::vector<std::optional<Row>>>;
-
-std::vector<std::optional<Row>> rowsOf(Pager& pager, const TableDef& def, const PageData& image, std::uint32_t page) {
+// The rows the file holds now on a data page being rewritten, by slot:
+// empty where no live row is, and not known where the slot points at a row
+// moved to another page.
+struct PageRows {
   std::vector<std::optional<Row>> rows;
+  std::vector<bool> movedAway;
+};
+using RowsByPage = std::map<std::uint32_t, PageRows>;
+
+PageRows rowsOf(Pager& pager, const TableDef& def, const PageData& image, std::uint32_t page) {
+  PageRows out;
   const std::vector<RowSlot> slots = readRowSlots(image, page);
   for (std::size_t i = 0; i < slots.size(); ++i) {
-    rows.emplace_back();
+    out.rows.emplace_back();
+    out.movedAway.push_back(slots[i].overflowPointer());
     if (!slots[i].live()) continue;
     RowBytes row;
     row.location = row.storedAt = {page, static_cast<std::uint8_t>(i)};
     row.bytes = std::span(image).subspan(slots[i].start, slots[i].end - slots[i].start);
-    rows.back() = decodeRow(pager, def, row, LongValues::Skip);
+    out.rows.back() = decodeRow(pager, def, row, LongValues::Skip);
   }
-  return rows;
+  return out;
 }
 
 std::vector<std::string> indexPageProblems(Pager& pager, const TableDef& def, const RealIndex& index,
                                            const PageData& image, std::uint32_t number,
-                                           const std::vector<std::uint32_t>& indexPages, const RowsByPage& rows) {
+                                           const RowsByPage& rows) {
   const IndexPage page = parseIndexPage(image, number, def.page);
   std::vector<std::string> problems = indexLinkProblems(page, pager.filePageCount());
   for (std::uint32_t linked : {page.prev, page.next}) {
-    if (linked != 0 && linked < pager.filePageCount() && !has(indexPages, linked)) {
+    if (linked != 0 && linked < pager.filePageCount() && !mapHolds(pager, index.usageMap, linked)) {
       problems.push_back("index page " + std::to_string(number) + " links to page " + std::to_string(linked) +
                          ", which is not in the index's usage map");
     }
@@ -50,8 +52,11 @@ std::vector<std::string> indexPageProblems(Pager& pager, const TableDef& def, co
     const LeafEntry entry = splitLeafEntry(e);
     const auto onPage = rows.find(entry.row.page);
     if (onPage == rows.end()) continue;
-    const std::optional<Row>* row = entry.row.row < onPage->second.size() ? &onPage->second[entry.row.row] : nullptr;
-    if (auto wrong = entryProblem(def, index, entry, row && *row ? &**row : nullptr)) {
+    const PageRows& at = onPage->second;
+    const std::size_t slot = entry.row.row;
+    if (slot < at.movedAway.size() && at.movedAway[slot]) continue;
+    const Row* row = slot < at.rows.size() && at.rows[slot] ? &*at.rows[slot] : nullptr;
+    if (auto wrong = entryProblem(def, index, entry, row)) {
       problems.push_back("index page " + std::to_string(number) + ": " + *wrong);
     }
   }
@@ -62,12 +67,12 @@ std::vector<std::string> indexPageProblems(Pager& pager, const TableDef& def, co
 
 void checkPagesToRewrite(Pager& pager, const Table& table) {
   const TableDef& def = table.def;
-  const std::vector<std::uint32_t> owned = readUsageMap(pager, def.ownedPages).pages;
-  std::vector<std::vector<std::uint32_t>> indexPages;
-  for (const RealIndex& index : def.realIndexes) {
-    indexPages.push_back(index.usageMap.empty() ? std::vector<std::uint32_t>{}
-                                                : readUsageMap(pager, index.usageMap).pages);
-  }
+  // The maps are asked page by page: reading them whole would cost pages in
+  // proportion to the file.
+  auto owned = [&](std::uint32_t p) { return mapHolds(pager, def.ownedPages, p); };
+  auto inIndex = [&](const RealIndex& index, std::uint32_t p) {
+    return !index.usageMap.empty() && mapHolds(pager, index.usageMap, p);
+  };
   std::vector<std::uint32_t> rewritten;
   for (std::uint32_t p : pager.stagedPages()) {
     if (p < pager.filePageCount()) rewritten.push_back(p);
@@ -79,22 +84,22 @@ void checkPagesToRewrite(Pager& pager, const Table& table) {
   // Data pages first: the index entries are then checked against their rows.
   RowsByPage rows;
   for (std::uint32_t p : rewritten) {
-    if (!has(owned, p)) continue;
+    if (!owned(p)) continue;
     const PageRef image = pager.original(p);
     const std::vector<std::string> problems = dataPageProblems(pager, def, *image, p);
     if (!problems.empty()) refuse(p, problems.front());
     rows.emplace(p, rowsOf(pager, def, *image, p));
   }
   for (std::uint32_t p : rewritten) {
-    if (has(owned, p)) continue;
+    if (owned(p)) continue;
     const PageRef image = pager.original(p);
     std::vector<std::string> problems;
     try {
       bool indexPage = false;
       for (std::size_t i = 0; i < def.realIndexes.size(); ++i) {
-        if (!has(indexPages[i], p)) continue;
+        if (!inIndex(def.realIndexes[i], p)) continue;
         indexPage = true;
-        problems = indexPageProblems(pager, def, def.realIndexes[i], *image, p, indexPages[i], rows);
+        problems = indexPageProblems(pager, def, def.realIndexes[i], *image, p, rows);
         if (!problems.empty()) break;
       }
       // Rows of maps and long values: their offset table must hold.
