@@ -11,22 +11,28 @@ namespace lorvanta::jet {
 namespace {
 
 
-// The rows the file holds now on the data pages being rewritten, by slot
-// (empty where a slot holds no live row).
-using RowsByPage = std::map<std::uint32_t, std::vector<std::optional<Row>>>;
-
-std::vector<std::optional<Row>> rowsOf(Pager& pager, const TableDef& def, const PageData& image, std::uint32_t page) {
+// The rows the file holds now on a data page being rewritten, by slot:
+// empty where no live row is, and not known where the slot points at a row
+// moved to another page.
+struct PageRows {
   std::vector<std::optional<Row>> rows;
+  std::vector<bool> movedAway;
+};
+using RowsByPage = std::map<std::uint32_t, PageRows>;
+
+PageRows rowsOf(Pager& pager, const TableDef& def, const PageData& image, std::uint32_t page) {
+  PageRows out;
   const std::vector<RowSlot> slots = readRowSlots(image, page);
   for (std::size_t i = 0; i < slots.size(); ++i) {
-    rows.emplace_back();
+    out.rows.emplace_back();
+    out.movedAway.push_back(slots[i].overflowPointer());
     if (!slots[i].live()) continue;
     RowBytes row;
     row.location = row.storedAt = {page, static_cast<std::uint8_t>(i)};
     row.bytes = std::span(image).subspan(slots[i].start, slots[i].end - slots[i].start);
-    rows.back() = decodeRow(pager, def, row, LongValues::Skip);
+    out.rows.back() = decodeRow(pager, def, row, LongValues::Skip);
   }
-  return rows;
+  return out;
 }
 
 std::vector<std::string> indexPageProblems(Pager& pager, const TableDef& def, const RealIndex& index,
@@ -46,8 +52,11 @@ std::vector<std::string> indexPageProblems(Pager& pager, const TableDef& def, co
     const LeafEntry entry = splitLeafEntry(e);
     const auto onPage = rows.find(entry.row.page);
     if (onPage == rows.end()) continue;
-    const std::optional<Row>* row = entry.row.row < onPage->second.size() ? &onPage->second[entry.row.row] : nullptr;
-    if (auto wrong = entryProblem(def, index, entry, row && *row ? &**row : nullptr)) {
+    const PageRows& at = onPage->second;
+    const std::size_t slot = entry.row.row;
+    if (slot < at.movedAway.size() && at.movedAway[slot]) continue;
+    const Row* row = slot < at.rows.size() && at.rows[slot] ? &*at.rows[slot] : nullptr;
+    if (auto wrong = entryProblem(def, index, entry, row)) {
       problems.push_back("index page " + std::to_string(number) + ": " + *wrong);
     }
   }
