@@ -33,6 +33,7 @@ struct RecordingJournal : Journal {
     if (failClear) throwError(ErrorKind::Io, "Cannot delete the journal.");
     cleared = true;
   }
+  void undo(PageFile&) override {}
 };
 
 TEST(Pager, ReadsCountedCachedAndBoundsChecked) {
