@@ -1,6 +1,7 @@
 """Draws the benchmark plot: time, pages and CPU against the file's size (log
 axis), and below them every target marked met or not met."""
 import math
+import textwrap
 
 from PIL import Image, ImageDraw, ImageFont
 
@@ -79,7 +80,9 @@ def draw_plot(path, time_series, page_series, cpu_series, marked_targets):
     """Each series is (name, [(file MiB, value), ...]); each target (text, met)."""
     legend_height = 48 + 15 * max(len(time_series), len(page_series), len(cpu_series))
     targets_top = PANEL_TOP + PANEL_HEIGHT + legend_height + 20
-    height = targets_top + 30 + 15 * len(marked_targets) + 10
+    lines = [(line, met) for text, met in marked_targets
+             for line in textwrap.wrap(text, 220, subsequent_indent="    ")]
+    height = targets_top + 30 + 15 * len(lines) + 10
     image = Image.new("RGB", (WIDTH, height), "white")
     draw = ImageDraw.Draw(image)
     font = ImageFont.load_default()
@@ -91,7 +94,7 @@ def draw_plot(path, time_series, page_series, cpu_series, marked_targets):
     _panel(draw, font, (1080, PANEL_TOP, 1460, bottom), "Engine CPU of one registration",
            cpu_series, "ms", False, [(1, "target: 1 ms")])
     draw.text((80, targets_top), "Targets", fill="black", font=font)
-    for i, (text, met) in enumerate(marked_targets):
+    for i, (text, met) in enumerate(lines):
         colour = REPORTED if met is None else MET if met else NOT_MET
         draw.text((80, targets_top + 22 + 15 * i), text, fill=colour, font=font)
     image.save(path)

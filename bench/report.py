@@ -41,15 +41,15 @@ def largest(run, key):
 
 
 def whole_table(results):
-    lines = [["file", "MiB", "outcome", "floor ms", "ours ms", "mdb-sql ms", "mdb-export ms",
-              "mdb-sql / ours", "mdb-export / ours"]]
+    lines = [["file", "MiB", "outcome", "floor ms", "ours ms", "ours, fastest ms", "mdb-sql ms",
+              "mdb-export ms", "mdb-sql / ours", "mdb-export / ours"]]
     for entry in results["files"]:
         for outcome in ("missing", "present"):
             w = entry[outcome]["whole"]
             ours = w["ours"]["median_ms"]
             lines.append([entry["name"], f"{entry['file_bytes'] / MIB:,.1f}", f"row {outcome}",
                           f"{w['floor']['median_ms']:.2f}", f"{ours:.2f}",
-                          f"{w['mdb_sql']['median_ms']:,.0f}",
+                          f"{w['ours']['min_ms']:.2f}", f"{w['mdb_sql']['median_ms']:,.0f}",
                           f"{w['mdb_export']['median_ms']:,.0f}",
                           times(ratio(w["mdb_sql"]["median_ms"], ours)),
                           times(ratio(w["mdb_export"]["median_ms"], ours))])
@@ -171,7 +171,8 @@ def markdown(results, found, plot, findings):
             "(open with the password, the existence query, the insert and its commit when the "
             "row is missing) and exit. mdb-sql runs the same query; mdb-export's output goes "
             "through grep for the row. /bin/true is the harness's floor. \"row missing\" is the "
-            "run that inserts 06/455, \"row present\" the run after it.", "",
+            "run that inserts 06/455, \"row present\" the run after it. Medians, and for ours "
+            "the fastest run too: what the machine's other work leaves of it.", "",
             markdown_table(whole_table(results)), "",
             "## The registration's work", "",
             "Pages are the bytes the one-shot process read and wrote during the registration, "

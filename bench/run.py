@@ -103,7 +103,7 @@ def measure_file(args, bench, work, entry):
         entry[outcome] = {
             "in_process": run_json([bench, "registration", "--db", path, "--work",
                                     os.path.join(work, "in-process"), "--outcome", outcome,
-                                    "--runs", str(args.runs)]),
+                                    "--runs", str(args.in_process_runs)]),
             "whole": whole_processes(bench, args.build, work, source, args.runs, tool_runs,
                                      outcome == "present"),
         }
@@ -113,7 +113,10 @@ def measure_file(args, bench, work, entry):
         if outcome == "missing":
             root, copy = prefix(os.path.join(work, "inserting"))
             shutil.copyfile(path, copy)
-            run_json([bench, "command", "--", driver], env={"WINEPREFIX": root})
+            said = json.loads(run_json([bench, "command", "--", driver],
+                                       env={"WINEPREFIX": root})["outputs"][0])["message"]
+            if said != "Selesai":
+                sys.exit(f"the registration that makes the row-present file said: {said}")
             shutil.move(copy, inserted)
             entry["bitmap_pages_added"] = databases.bitmap_pages_added(path, inserted)
             shutil.rmtree(os.path.join(work, "inserting"), ignore_errors=True)
@@ -161,7 +164,9 @@ def main():
     parser.add_argument("--grown", default="25,150",
                         help="MiB of the Access-style grown files; empty for none")
     parser.add_argument("--no-large", action="store_true", help="leave out the 1.9 GB file")
-    parser.add_argument("--runs", type=int, default=11)
+    parser.add_argument("--runs", type=int, default=11, help="whole-process runs of ours")
+    parser.add_argument("--in-process-runs", type=int, default=21,
+                        help="runs of the registration inside one process (its CPU, its steps)")
     parser.add_argument("--mdbtools-runs", type=int, default=5)
     parser.add_argument("--large-mdbtools-runs", type=int, default=2,
                         help="mdbtools' runs on files past 500 MiB (a minute or more each)")

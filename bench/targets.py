@@ -25,15 +25,19 @@ def _pages(results):
         files = [e for e in results["files"] if e["kind"] == kind]
         if not files:
             continue
-        read = max(_largest(e, "missing", "pages_read") for e in files)
+        most_read = max(files, key=lambda e: _largest(e, "missing", "pages_read"))
+        read = _largest(most_read, "missing", "pages_read")
         over = [e for e in files if _largest(e, "missing", "pages_written") >
                 12 + e.get("bitmap_pages_added", 0)]
-        written = ", ".join(f"{_largest(e, 'missing', 'pages_written')} at {e['name']}"
-                            + (f" ({e['bitmap_pages_added']} new bitmap pages)"
-                               if e.get("bitmap_pages_added") else "") for e in files)
-        found.append((f"pages, row missing, {label} files: at most {read} read; written {written} "
-                      f"(target: 16 read, 12 written, and one more for each bitmap page a map's "
-                      f"promotion adds)", read <= 16 and not over))
+        if kind == "grown":
+            written = ", ".join(f"{_largest(e, 'missing', 'pages_written')} at {e['name']} "
+                                f"({e.get('bitmap_pages_added', 0)} new bitmap pages)"
+                                for e in files)
+        else:
+            written = f"at most {max(_largest(e, 'missing', 'pages_written') for e in files)}"
+        found.append((f"pages, row missing, {label} files: at most {read} read (at "
+                      f"{most_read['name']}); written {written} (target: 16 read, 12 written, "
+                      f"one more for each new bitmap page)", read <= 16 and not over))
     engine = [e for e in results["files"] if e["kind"] == "engine" and e["rows"] in
               PRESENT_READS_BEFORE]
     if engine:
@@ -53,7 +57,8 @@ def _cpu(results):
     cpu = [e["missing"]["in_process"]["cpu_ms"] for e in files]
     found = [(f"engine CPU, row missing: at most {max(cpu):.2f} ms (target: under 1 ms at every "
               f"size)", max(cpu) < 1)]
-    small, large = _by_rows(results, 1000), files[-1] if files[-1]["name"] == "1.9 GB" else None
+    small = _by_rows(results, 1000)
+    large = next((e for e in files if e["name"] == "1.9 GB"), None)
     if small and large:
         a, b = small["missing"]["in_process"]["cpu_ms"], large["missing"]["in_process"]["cpu_ms"]
         found.append((f"engine CPU, row missing: {b:.2f} ms at 1.9 GB against {a:.2f} ms at "
@@ -108,7 +113,7 @@ def _syncs(results):
         spent = statistics.median(f["sync_ms"] for f in figures)
         floor = e["disk_floor"]["median_ms"]
         found.append((e["name"], count, spent, floor))
-    text = "; ".join(f"{n}: {c} syncs, {s:.2f} ms" for n, c, s, _ in found)
+    text = ", ".join(f"{s:.1f} ms for {c} at {n}" for n, c, s, _ in found)
     floors = [f for *_, f in found]
     return [(f"syncs of the commit: {text}; the disk's floor, one 4 KiB write and "
              f"fsync, {min(floors):.2f} to {max(floors):.2f} ms in the same run", None)]

@@ -211,8 +211,8 @@ std::uint64_t fillForRegistration(const std::filesystem::path& path, const std::
     const auto uraian = static_cast<std::size_t>(std::clamp<std::int64_t>(extra, 0, 99)) + 1;
     Trial put;
     bool placed = false;
-    for (std::size_t suffix : {2u, 1u, 0u}) {
-      if (suffix == 0) break;
+    // A shorter code where the five-character one would split the leaf.
+    for (std::size_t suffix : {2u, 1u}) {
       const NewRow row = textRow(t, codeFor(code, suffix), std::u16string(uraian, u'F'), u"F");
       try {
         if (tryRow(session, t, row, false).newIndexPage) continue;

@@ -143,25 +143,22 @@ bool encodeGeneralText(std::u16string_view text, bool ascending, KeyBytes& out) 
 bool keyEncodable(const Column& c, bool) {
   const ColumnTypeInfo* t = columnTypeInfo(c.type);
   if (!t || !t->keyed) return false;
-  return !t->text || (c.sortOrderLcid == kGeneralSortLcid && c.sortOrderVersion == 0);
+  return t->kind != ValueKind::Text || (c.sortOrderLcid == kGeneralSortLcid && c.sortOrderVersion == 0);
 }
 
 namespace {
 
 // Sign bit flipped for positive numbers, every bit for negative ones, so that
 // the bytes sort as the numbers do.
-void appendFloat(KeyBytes& out, const Column& c, double real) {
+void appendFloat(KeyBytes& out, int width, double real) {
   std::uint64_t bits;
-  int width;
-  if (c.type == kTypeSingle) {
+  if (width == 4) {
     const float f = static_cast<float>(real);
     std::uint32_t b32;
     std::memcpy(&b32, &f, 4);
     bits = b32;
-    width = 4;
   } else {
     std::memcpy(&bits, &real, 8);
-    width = 8;
   }
   const std::uint64_t sign = 1ull << (8 * width - 1);
   const std::uint64_t mask = width == 8 ? ~0ull : 0xFFFFFFFFull;
@@ -220,39 +217,43 @@ KeyBytes encodeSegment(const Column& c, const Value& v, bool ascending) {
                                            std::string(c.name.begin(), c.name.end()) +
                                            "' cannot be encoded (type or sort order).");
   }
+  const ColumnTypeInfo& t = *columnTypeInfo(c.type);
   KeyBytes out;
-  if (v.null && c.type != kTypeBoolean) {
+  if (v.null && t.kind != ValueKind::YesNo) {
     out.push_back(ascending ? 0x00 : 0xFF);
     return out;
   }
   out.push_back(ascending ? 0x7F : 0x80);
-  switch (c.type) {
-    case kTypeBoolean: out.push_back(!v.null && v.integer ? 0x00 : 0xFF); break;
-    case kTypeByte: out.push_back(static_cast<std::uint8_t>(v.integer)); break;
-    case kTypeInteger: appendBigEndian(out, static_cast<std::uint16_t>(v.integer) ^ 0x8000u, 2); break;
-    case kTypeLong: appendBigEndian(out, static_cast<std::uint32_t>(v.integer) ^ 0x80000000u, 4); break;
-    case kTypeCurrency:
-      appendBigEndian(out, static_cast<std::uint64_t>(v.integer) ^ 0x8000000000000000ull, 8);
+  const int width = t.fixedWidth;
+  switch (t.kind) {
+    case ValueKind::YesNo: out.push_back(!v.null && v.integer ? 0x00 : 0xFF); break;
+    case ValueKind::Unsigned: appendBigEndian(out, static_cast<std::uint64_t>(v.integer), width); break;
+    case ValueKind::Signed: case ValueKind::Money: {
+      // Two's complement with the sign bit flipped sorts as the numbers do.
+      const std::uint64_t sign = 1ull << (8 * width - 1);
+      appendBigEndian(out, static_cast<std::uint64_t>(v.integer) ^ sign, width);
       break;
-    case kTypeSingle: case kTypeDouble: case kTypeDateTime: appendFloat(out, c, v.real); break;
-    case kTypeNumeric:
+    }
+    case ValueKind::Float: case ValueKind::Date: appendFloat(out, width, v.real); break;
+    case ValueKind::Decimal:
       if (v.bytes.size() != kDecimalBytes) throwError(ErrorKind::Unsupported, "A Decimal value has 17 bytes.");
       appendDecimal(out, c, v, ascending);
       return out;
-    case kTypeGuid:
+    case ValueKind::Guid:
       if (v.bytes.size() != 16) throwError(ErrorKind::Unsupported, "A Replication ID has 16 bytes.");
       appendBinary(out, guidInTextOrder(v.bytes), ascending);
       return out;
-    case kTypeBinary:
+    case ValueKind::Binary:
       if (v.bytes.empty()) throwError(ErrorKind::Unsupported, "The key of a zero-length binary value is not known.");
       appendBinary(out, v.bytes, ascending);
       return out;
-    case kTypeText: case kTypeMemo:
+    case ValueKind::Text:
       if (!encodeGeneralText(v.text, ascending, out)) {
         throwError(ErrorKind::Unsupported,
                    "A text value holds a character outside the General sort order's known table.");
       }
       return out;
+    case ValueKind::Object: break;  // not keyed (keyEncodable)
   }
   if (!ascending) invert(out, 1);
   return out;
@@ -287,53 +288,43 @@ std::optional<std::pair<std::vector<std::uint8_t>, std::size_t>> readBinary(std:
 }  // namespace
 
 std::optional<DecodedSegment> decodeSegment(const Column& c, std::span<const std::uint8_t> key, bool ascending) {
-  if (key.empty()) return std::nullopt;
+  const ColumnTypeInfo* t = columnTypeInfo(c.type);
+  if (key.empty() || !t || !t->keyed) return std::nullopt;
   DecodedSegment out;
   Value v;
   v.type = c.type;
-  if (c.type != kTypeBoolean && key[0] == (ascending ? 0x00 : 0xFF)) {
+  if (t->kind != ValueKind::YesNo && key[0] == (ascending ? 0x00 : 0xFF)) {
     out.length = 1;
     out.value = v;
     return out;
   }
   if (key[0] != (ascending ? 0x7F : 0x80)) return std::nullopt;
   KeyBytes b(key.begin() + 1, key.end());
-  auto need = [&](std::size_t n) { return b.size() >= n; };
+  const auto width = static_cast<std::size_t>(std::max(t->fixedWidth, 1));
   auto plain = [&](std::size_t n) {
     KeyBytes p(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n));
     if (!ascending) invert(p, 0);
     return p;
   };
+  const bool fixed = t->kind != ValueKind::Text && t->kind != ValueKind::Binary && t->kind != ValueKind::Guid;
+  if (fixed && b.size() < (t->kind == ValueKind::Decimal ? kDecimalBytes : width)) return std::nullopt;
   v.null = false;
-  switch (c.type) {
-    case kTypeBoolean:
-      if (!need(1)) return std::nullopt;
-      v.integer = plain(1)[0] == 0x00 ? 1 : 0;
-      out.length = 2;
-      break;
-    case kTypeByte:
-      if (!need(1)) return std::nullopt;
-      v.integer = plain(1)[0];
-      out.length = 2;
-      break;
-    case kTypeInteger: case kTypeLong: case kTypeCurrency: {
-      const std::size_t n = c.type == kTypeInteger ? 2 : c.type == kTypeLong ? 4 : 8;
-      if (!need(n)) return std::nullopt;
-      const std::uint64_t sign = 1ull << (8 * n - 1);
-      const std::uint64_t raw = readBigEndian(plain(n)) ^ sign;
-      const int unused = static_cast<int>(64 - 8 * n);
+  out.length = 1 + width;
+  switch (t->kind) {
+    case ValueKind::YesNo: v.integer = plain(1)[0] == 0x00 ? 1 : 0; break;
+    case ValueKind::Unsigned: v.integer = static_cast<std::int64_t>(readBigEndian(plain(width))); break;
+    case ValueKind::Signed: case ValueKind::Money: {
+      const std::uint64_t raw = readBigEndian(plain(width)) ^ (1ull << (8 * width - 1));
+      const int unused = static_cast<int>(64 - 8 * width);
       v.integer = static_cast<std::int64_t>(raw << unused) >> unused;
-      out.length = 1 + n;
       break;
     }
-    case kTypeSingle: case kTypeDouble: case kTypeDateTime: {
-      const std::size_t n = c.type == kTypeSingle ? 4 : 8;
-      if (!need(n)) return std::nullopt;
-      const std::uint64_t sign = 1ull << (8 * n - 1);
-      const std::uint64_t mask = n == 8 ? ~0ull : 0xFFFFFFFFull;
-      std::uint64_t bits = readBigEndian(plain(n));
+    case ValueKind::Float: case ValueKind::Date: {
+      const std::uint64_t sign = 1ull << (8 * width - 1);
+      const std::uint64_t mask = width == 8 ? ~0ull : 0xFFFFFFFFull;
+      std::uint64_t bits = readBigEndian(plain(width));
       bits = (bits & sign) ? (bits ^ sign) : (~bits & mask);
-      if (n == 4) {
+      if (width == 4) {
         float f;
         const auto b32 = static_cast<std::uint32_t>(bits);
         std::memcpy(&f, &b32, 4);
@@ -341,11 +332,9 @@ std::optional<DecodedSegment> decodeSegment(const Column& c, std::span<const std
       } else {
         std::memcpy(&v.real, &bits, 8);
       }
-      out.length = 1 + n;
       break;
     }
-    case kTypeNumeric: {
-      if (!need(kDecimalBytes)) return std::nullopt;
+    case ValueKind::Decimal: {
       KeyBytes d(b.begin(), b.begin() + kDecimalBytes);
       const bool negative = d[0] == 0x00;
       if (negative == ascending) invert(d, 1);
@@ -355,24 +344,24 @@ std::optional<DecodedSegment> decodeSegment(const Column& c, std::span<const std
       for (std::size_t k = 1; k < kDecimalBytes; ++k) value.magnitude = (value.magnitude << 8) | d[k];
       v.bytes = decimalToRow(value);
       v.scale = c.scale;
-      out.length = 1 + kDecimalBytes;
       break;
     }
-    case kTypeGuid: case kTypeBinary: {
+    case ValueKind::Guid: case ValueKind::Binary: {
       auto data = readBinary(b, ascending);
-      if (!data || (c.type == kTypeGuid && data->first.size() != 16)) return std::nullopt;
-      v.bytes = c.type == kTypeGuid ? guidInTextOrder(data->first) : data->first;
+      const bool guid = t->kind == ValueKind::Guid;
+      if (!data || (guid && data->first.size() != 16)) return std::nullopt;
+      v.bytes = guid ? guidInTextOrder(data->first) : data->first;
       out.length = 1 + data->second;
       break;
     }
-    case kTypeText: case kTypeMemo: {
+    case ValueKind::Text: {
+      // Both orders end at their first 00 (descending bytes are inverted codes, never 00).
       const auto end = std::find(b.begin(), b.end(), std::uint8_t{0x00});
       if (end == b.end()) return std::nullopt;
-      // Both orders end at their first 00 (descending bytes are inverted codes, never 00).
       out.length = 2 + static_cast<std::size_t>(end - b.begin());
       return out;
     }
-    default: return std::nullopt;
+    case ValueKind::Object: return std::nullopt;
   }
   out.value = v;
   return out;

@@ -24,7 +24,7 @@ bool Column::isLongValue() const {
 }
 bool Column::isText() const {
   const ColumnTypeInfo* t = columnTypeInfo(type);
-  return t && t->text;
+  return t && t->kind == ValueKind::Text;
 }
 
 bool RealIndex::unique() const { return (flags & kIndexUnique) || primaryKey; }

@@ -175,6 +175,14 @@ std::optional<std::vector<std::uint8_t>> parseGuid(std::string s) {
   return b;
 }
 
+// A computed number as text for conversion: 15 digits as Jet shows it in
+// text, all 17 on the way to another number type.
+std::u16string numberText(double d, bool shown) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, shown ? "%.15G" : "%.17G", d);
+  return fromUtf8(buf);
+}
+
 }  // namespace
 
 double oleDate(int year, int month, int day, int hour, int minute, int second) {
@@ -204,14 +212,16 @@ Value convertText(const Column& c, std::u16string_view text) {
   Value v;
   v.type = c.type;
   v.null = false;
-  if (c.type == kTypeText || c.type == kTypeMemo) {
+  const ColumnTypeInfo* t = columnTypeInfo(c.type);
+  if (!t) cannot(c, text, "this engine does not convert text for this type");
+  if (t->kind == ValueKind::Text) {
     v.text = std::u16string(text);
     return v;
   }
   auto s = narrowTrimmed(text);
   if (!s) cannot(c, text);
-  switch (c.type) {
-    case kTypeBoolean: {
+  switch (t->kind) {
+    case ValueKind::YesNo: {
       const std::string word = lower(*s);
       if (word == "true" || word == "yes" || word == "on") v.integer = 1;
       else if (word == "false" || word == "no" || word == "off") v.integer = 0;
@@ -219,37 +229,34 @@ Value convertText(const Column& c, std::u16string_view text) {
       else cannot(c, text);
       return v;
     }
-    case kTypeByte:
-    case kTypeInteger:
-    case kTypeLong: {
-      const std::int64_t low = c.type == kTypeByte ? 0 : c.type == kTypeInteger ? INT16_MIN : INT32_MIN;
-      const std::int64_t high = c.type == kTypeByte ? 255 : c.type == kTypeInteger ? INT16_MAX : INT32_MAX;
-      auto i = parseInteger(*s, low, high);
+    case ValueKind::Unsigned:
+    case ValueKind::Signed: {
+      auto i = parseInteger(*s, t->low, t->high);
       if (!i) cannot(c, text, parseNumber(*s) ? "the number is out of range" : "");
       v.integer = *i;
       return v;
     }
-    case kTypeCurrency: {
+    case ValueKind::Money: {
       auto d = parseNumber(*s);
       if (!d || std::fabs(*d) > 922337203685477.0) cannot(c, text);
       v.integer = static_cast<std::int64_t>(roundHalfEven(*d * 10000.0));
       return v;
     }
-    case kTypeSingle:
-    case kTypeDouble: {
+    case ValueKind::Float: {
       auto d = parseNumber(*s);
-      if (!d || (c.type == kTypeSingle && std::fabs(*d) > 3.402823466e38)) cannot(c, text);
+      const bool single = t->fixedWidth == 4;
+      if (!d || (single && std::fabs(*d) > 3.402823466e38)) cannot(c, text);
       // -0 is stored as 0, as Jet stores it.
-      v.real = (c.type == kTypeSingle ? static_cast<double>(static_cast<float>(*d)) : *d) + 0.0;
+      v.real = (single ? static_cast<double>(static_cast<float>(*d)) : *d) + 0.0;
       return v;
     }
-    case kTypeDateTime: {
+    case ValueKind::Date: {
       auto d = parseDate(*s);
       if (!d) cannot(c, text, "not a date or time");
       v.real = *d;
       return v;
     }
-    case kTypeNumeric: {
+    case ValueKind::Decimal: {
       auto d = parseDecimal(*s, c.precision, c.scale);
       if (!d) cannot(c, text, "not a number of at most " + std::to_string(c.precision) + " digits, " +
                                   std::to_string(c.scale) + " of them decimals");
@@ -257,7 +264,7 @@ Value convertText(const Column& c, std::u16string_view text) {
       v.scale = c.scale;
       return v;
     }
-    case kTypeGuid: {
+    case ValueKind::Guid: {
       auto g = parseGuid(*s);
       if (!g) cannot(c, text);
       v.bytes = *g;
@@ -276,11 +283,7 @@ Value convertExpressionValue(const Column& c, const ExprValue& e) {
     case ExprValue::Kind::Text: return convertText(c, e.text);
     case ExprValue::Kind::Number:
       if (!e.literal.empty()) return convertText(c, fromUtf8(e.literal));
-      {
-        char buf[40];
-        std::snprintf(buf, sizeof buf, c.isText() ? "%.15G" : "%.17G", e.number);
-        return convertText(c, fromUtf8(buf));
-      }
+      return convertText(c, numberText(e.number, c.isText()));
     case ExprValue::Kind::Boolean:
       if (c.type == kTypeBoolean) {
         v.null = false;
@@ -290,12 +293,12 @@ Value convertExpressionValue(const Column& c, const ExprValue& e) {
       if (c.isText()) cannot(c, e.number ? u"True" : u"False", "a Yes/No value is not stored as text here");
       return convertText(c, e.number ? u"-1" : u"0");
     case ExprValue::Kind::Date:
-      if (c.type == kTypeDateTime || c.type == kTypeDouble || c.type == kTypeSingle) {
+      if (c.type == kTypeDateTime) {
         v.null = false;
-        v.real = c.type == kTypeSingle ? static_cast<double>(static_cast<float>(e.number)) : e.number;
+        v.real = e.number;
         return v;
       }
-      return convertText(c, fromUtf8(c.isText() ? formatUsDate(e.number) : std::to_string(e.number)));
+      return c.isText() ? convertText(c, fromUtf8(formatUsDate(e.number))) : convertText(c, numberText(e.number, false));
   }
   return v;
 }
@@ -303,24 +306,25 @@ Value convertExpressionValue(const Column& c, const ExprValue& e) {
 ExprValue expressionValueOf(const Column& c, const Value& v) {
   ExprValue e;
   if (v.null) return e;
-  switch (c.type) {
-    case kTypeBoolean: e.kind = ExprValue::Kind::Boolean; e.number = v.integer ? -1 : 0; return e;
-    case kTypeByte: case kTypeInteger: case kTypeLong:
+  const ColumnTypeInfo* t = columnTypeInfo(c.type);
+  switch (t ? t->kind : ValueKind::Object) {
+    case ValueKind::YesNo: e.kind = ExprValue::Kind::Boolean; e.number = v.integer ? -1 : 0; return e;
+    case ValueKind::Unsigned: case ValueKind::Signed:
       e.kind = ExprValue::Kind::Number;
       e.number = static_cast<double>(v.integer);
       return e;
-    case kTypeCurrency:
+    case ValueKind::Money:
       e.kind = ExprValue::Kind::Number;
       e.number = static_cast<double>(v.integer) / 10000.0;
       return e;
-    case kTypeSingle: case kTypeDouble: e.kind = ExprValue::Kind::Number; e.number = v.real; return e;
-    case kTypeDateTime: e.kind = ExprValue::Kind::Date; e.number = v.real; return e;
-    case kTypeNumeric:
+    case ValueKind::Float: e.kind = ExprValue::Kind::Number; e.number = v.real; return e;
+    case ValueKind::Date: e.kind = ExprValue::Kind::Date; e.number = v.real; return e;
+    case ValueKind::Decimal:
       e.kind = ExprValue::Kind::Number;
       e.number = decimalToDouble(decimalFromRow(v.bytes, c.scale));
       return e;
-    case kTypeText: case kTypeMemo: e.kind = ExprValue::Kind::Text; e.text = v.text; return e;
-    case kTypeGuid: e.kind = ExprValue::Kind::Text; e.text = fromUtf8(formatGuid(v.bytes)); return e;
+    case ValueKind::Text: e.kind = ExprValue::Kind::Text; e.text = v.text; return e;
+    case ValueKind::Guid: e.kind = ExprValue::Kind::Text; e.text = fromUtf8(formatGuid(v.bytes)); return e;
     default:
       throwError(ErrorKind::Unsupported, "The field '" + toUtf8(c.name) + "' (" + typeName(c.type) +
                                              ") cannot take part in an expression.");

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/utf16.h"
+#include "jet/column_type.h"
 #include "jet/decimal.h"
 #include "jet/format.h"
 
@@ -79,10 +80,11 @@ std::string formatUsDate(double ole) {
 std::string formatValue(const Value& v) {
   if (v.null) return "NULL";
   char buf[64];
-  switch (v.type) {
-    case kTypeBoolean: return v.integer ? "True" : "False";
-    case kTypeByte: case kTypeInteger: case kTypeLong: return std::to_string(v.integer);
-    case kTypeCurrency: {
+  const ColumnTypeInfo* t = columnTypeInfo(v.type);
+  switch (t ? t->kind : ValueKind::Binary) {
+    case ValueKind::YesNo: return v.integer ? "True" : "False";
+    case ValueKind::Unsigned: case ValueKind::Signed: return std::to_string(v.integer);
+    case ValueKind::Money: {
       std::uint64_t magnitude = v.integer < 0 ? 0 - static_cast<std::uint64_t>(v.integer)
                                               : static_cast<std::uint64_t>(v.integer);
       std::snprintf(buf, sizeof buf, "%s%llu.%04llu", v.integer < 0 ? "-" : "",
@@ -90,18 +92,17 @@ std::string formatValue(const Value& v) {
                     static_cast<unsigned long long>(magnitude % 10000));
       return buf;
     }
-    case kTypeSingle: std::snprintf(buf, sizeof buf, "%.8g", v.real); return buf;
-    case kTypeDouble: std::snprintf(buf, sizeof buf, "%.16g", v.real); return buf;
-    case kTypeDateTime: {
-      CivilTime t = oleDateToCivil(v.real);
-      std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day,
-                    t.hour, t.minute, t.second);
+    case ValueKind::Float: std::snprintf(buf, sizeof buf, t->fixedWidth == 4 ? "%.8g" : "%.16g", v.real); return buf;
+    case ValueKind::Date: {
+      CivilTime c = oleDateToCivil(v.real);
+      std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", c.year, c.month, c.day,
+                    c.hour, c.minute, c.second);
       return buf;
     }
-    case kTypeNumeric:
+    case ValueKind::Decimal:
       if (v.bytes.size() != kDecimalBytes) return hex(v.bytes);
       return formatDecimal(decimalFromRow(v.bytes, v.scale));
-    case kTypeText: case kTypeMemo:
+    case ValueKind::Text:
       if (v.longValueSkipped) return "(memo, " + std::to_string(v.longValueLength) + " bytes)";
       return toUtf8(v.text);
     default:

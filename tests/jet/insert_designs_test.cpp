@@ -12,29 +12,13 @@
 #include "insert_support.h"
 #include "jet/create_database.h"
 #include "jet/create_shapes.h"
-#include "registration/database_access.h"
-#include "registration/registration.h"
-#include "window/main_window_view.h"
+#include "registration_run.h"
 
 namespace lorvanta {
 namespace {
 
 using namespace jet::testing;
 namespace fs = std::filesystem;
-
-class FakeWindow : public MainWindowView {
- public:
-  explicit FakeWindow(std::u16string folder) : folder_(std::move(folder)) {}
-  std::uintptr_t nativeHandle() const override { return 0; }
-  std::u16string driveText() const override { return folder_; }
-  void setDriveText(const std::u16string& text) override { folder_ = text; }
-  void showMessage(const std::u16string& text) override { messages.push_back(toUtf8(text)); }
-  void close() override {}
-  std::vector<std::string> messages;
-
- private:
-  std::u16string folder_;
-};
 
 const std::u16string kPassword = u"CopperLeafStorm";
 
@@ -70,13 +54,7 @@ jet::create::ColumnSpec& column(jet::create::TableSpec& t, const std::u16string&
   throw std::runtime_error("no column " + toUtf8(name));
 }
 
-std::vector<std::string> registerOnce(const fs::path& folder) {
-  FakeWindow window(fromUtf8(folder.string()));
-  auto access = makePlatformDatabaseAccess();
-  std::shared_ptr<Connection> cnDb;
-  runRegistration(window, *access, cnDb, kPassword);
-  return window.messages;
-}
+std::vector<std::string> registerOnce(const fs::path& folder) { return registrationMessages(folder, kPassword); }
 
 TEST(InsertDesigns, EveryDesignTakesTheRowWithJetsDefaults) {
   LORVANTA_REQUIRE_FIXTURES();

@@ -48,12 +48,14 @@ struct ShapeCase {
   const char* title;
   std::u16string password;
   std::vector<TableCase> tables;
+  bool accessMaps = false;
 };
 
 DatabaseSpec specOf(const ShapeCase& c) {
   DatabaseSpec design;
   design.password = c.password;
   design.creationDate = 46374.5;  // 2026-12-18 12:00
+  design.accessMaps = c.accessMaps;
   for (const TableCase& t : c.tables) design.tables.push_back(create::shapeTable(t.shape, t.name, t.rows));
   return design;
 }
@@ -95,6 +97,9 @@ TEST_F(CreateTest, EveryShapeReadsBackTheSameInEveryReader) {
       {"two-level primary key", u"", {{"tblTabel", u"tblTabel", 20000}}},
       {"several levels and long values", u"", {{"all-types", u"Besar", 1500}}},
       {"tblTabel as administrators extend it", u"CopperLeafStorm", {{"designs", u"tblTabel", 300}}},
+      // Inline maps that the rows outgrow: the table's, an index's and the
+      // memo column's owned maps become reference maps, the free-space maps move.
+      {"Access layout grown", u"", {{"all-types", u"Besar", 1500}, {"tblTabel", u"tblTabel", 20000}}, true},
   };
   for (const ShapeCase& c : cases) {
     SCOPED_TRACE(c.title);
