@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "jet/file_system.h"
+
 namespace lorvanta::bench {
 
 namespace {
@@ -60,8 +62,6 @@ void removeLeftovers(const fs::path& target) {
   fs::remove(fs::path(target).replace_extension(".ldb"));
 }
 
-void syncFolder(const fs::path& folder) { File(folder, O_RDONLY | O_DIRECTORY).sync(); }
-
 }  // namespace
 
 void makeFreshCopy(const fs::path& source, const fs::path& target) {
@@ -69,7 +69,7 @@ void makeFreshCopy(const fs::path& source, const fs::path& target) {
   removeLeftovers(target);
   fs::copy_file(source, target, fs::copy_options::overwrite_existing);
   File(target, O_RDWR).sync();
-  syncFolder(target.parent_path());
+  jet::PosixFileSystem().syncDirectory(target.parent_path());
 }
 
 void restoreFreshCopy(const fs::path& source, const fs::path& target) {
@@ -85,7 +85,7 @@ void restoreFreshCopy(const fs::path& source, const fs::path& target) {
   }
   if (to.size() != from.size()) to.truncate(from.size());
   to.sync();
-  syncFolder(target.parent_path());
+  jet::PosixFileSystem().syncDirectory(target.parent_path());
 }
 
 }  // namespace lorvanta::bench

@@ -42,6 +42,7 @@ class MemoryJournal : public Journal {
  public:
   void save(const PendingCommit&) override {}
   void clear() override {}
+  void undo(PageFile&) override {}
 };
 
 // A read-only view of the input: no copy per password tried.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/utf16.h"
+#include "jet/column_type.h"
 #include "jet/database.h"
 #include "jet/error.h"
 #include "jet/format.h"
@@ -36,27 +37,6 @@ int usage() {
   return 2;
 }
 
-const char* typeName(std::uint8_t type) {
-  switch (type) {
-    case format::kTypeBoolean: return "Yes/No";
-    case format::kTypeByte: return "Byte";
-    case format::kTypeInteger: return "Integer";
-    case format::kTypeLong: return "Long";
-    case format::kTypeCurrency: return "Currency";
-    case format::kTypeSingle: return "Single";
-    case format::kTypeDouble: return "Double";
-    case format::kTypeDateTime: return "Date/Time";
-    case format::kTypeBinary: return "Binary";
-    case format::kTypeText: return "Text";
-    case format::kTypeOle: return "OLE";
-    case format::kTypeMemo: return "Memo";
-    case format::kTypeGuid: return "GUID";
-    case format::kTypeNumeric: return "Decimal";
-    case format::kTypeFixedBinary: return "FixedBinary";
-    default: return "unknown";
-  }
-}
-
 void printCounters(Database& db) {
   const auto& c = db.pager().counters();
   std::cout << "pages: " << c.pageFetches << " fetched, " << c.pagesRead << " read, "
@@ -69,7 +49,7 @@ void printColumns(Database& db, const std::string& name) {
             << t.def.rowCount << " rows (recorded), last autonumber " << t.def.lastAutonumber << "\n";
   for (const auto& c : t.def.columns) {
     ColumnRules rules = t.rulesFor(c);
-    std::cout << "  " << c.number << " " << toUtf8(c.name) << " " << typeName(c.type);
+    std::cout << "  " << c.number << " " << toUtf8(c.name) << " " << columnTypeName(c.type);
     if (c.type == format::kTypeText) std::cout << "(" << c.length / 2 << ")";
     if (c.autonumber()) std::cout << " autonumber";
     if (rules.required) std::cout << " required";

@@ -31,6 +31,8 @@ constexpr ColumnTypeInfo kTypes[] = {
     {kTypeMemo, "Memo", K::Text, kVariableWidth, 0, 0, true, true, true},
     {kTypeGuid, "Replication ID", K::Guid, 16, 0, 0, false, true, true},
     {kTypeNumeric, "Decimal", K::Decimal, static_cast<int>(kDecimalBytes), 0, 0, false, true, true},
+    // Fixed-length bytes of the descriptor's length (MSysAccessObjects.Data).
+    {kTypeFixedBinary, "Fixed Binary", K::Binary, kVariableWidth, 0, 0, false, false, false},
 };
 
 void putU64(std::uint8_t* at, std::uint64_t v) {

@@ -92,6 +92,7 @@ class NewFileJournal final : public Journal {
  public:
   void save(const PendingCommit&) override {}
   void clear() override {}
+  void undo(PageFile&) override {}
 };
 
 // Every row of the source through the engine's insert, in one transaction.
@@ -192,7 +193,9 @@ std::vector<std::uint8_t> buildDatabase(const DatabaseSpec& design) {
   image[0] = newHeaderPage(created, design.password);
 
   // The rows go in as any insert puts them: the catalog first, then each table.
-  Pager pager(std::make_unique<MemoryPageFile>(image.bytes()));
+  auto file = std::make_unique<MemoryPageFile>(image.bytes());
+  const MemoryPageFile& written = *file;
+  Pager pager(std::move(file));
   std::vector<UserTableEntry> entries;
   for (const auto& t : user) entries.push_back({t.layout.name, t.at.tdefPage, columnPropertyBlob(t.layout)});
   const std::vector<Row> objects = catalogRows(entries, created);
@@ -205,7 +208,7 @@ std::vector<std::uint8_t> buildDatabase(const DatabaseSpec& design) {
     Table table = tableAt(pager, user[i], entries[i].properties);
     insertAll(pager, table, design.tables[i].rows, created);
   }
-  return dynamic_cast<MemoryPageFile&>(pager.file()).bytes();
+  return written.bytes();
 }
 
 }  // namespace lorvanta::jet::create

@@ -15,7 +15,7 @@ std::unique_ptr<Database> Database::open(std::unique_ptr<PageFile> file,
     db->writeRefusal_ =
         "The database uses a sort order other than General (legacy); it can be read but not "
         "changed.";
-  } else if (!db->pager_.file().writable()) {
+  } else if (!db->pager_.writable()) {
     db->writeRefusal_ = "The database file was opened read-only.";
   }
   db->catalog_ = readCatalog(db->pager_);

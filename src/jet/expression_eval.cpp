@@ -2,7 +2,6 @@
 // arithmetic and comparisons, And/Or/Not use three-valued logic, text
 // compares without case, & treats Null as "".
 #include <cmath>
-#include <cstdio>
 
 #include "common/utf16.h"
 #include "jet/error.h"
@@ -10,7 +9,6 @@
 #include "jet/index_key.h"
 #include "jet/text.h"
 #include "jet/value_convert.h"
-#include "jet/value_format.h"
 
 namespace lorvanta::jet {
 
@@ -35,13 +33,6 @@ ExprValue text(std::u16string s) {
   return v;
 }
 
-// Numbers as Jet writes them in text: up to 15 significant digits.
-std::u16string numberText(double d) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15G", d);
-  return fromUtf8(buf);
-}
-
 std::optional<double> textNumber(const std::u16string& s) {
   std::string narrow = toUtf8(s);
   const auto first = narrow.find_first_not_of(" \t");
@@ -56,13 +47,20 @@ std::optional<double> textNumber(const std::u16string& s) {
   return std::nullopt;
 }
 
+// A value as text. Jet writes fractions, dates and Yes/No in the system's
+// regional format, which this engine does not know: only whole numbers are
+// written here, anything else is refused.
 std::u16string asText(const ExprValue& v) {
   switch (v.kind) {
     case Kind::Null: return {};
     case Kind::Text: return v.text;
-    case Kind::Boolean: return v.number ? u"True" : u"False";
-    case Kind::Number: return numberText(v.number);
-    case Kind::Date: return fromUtf8(formatUsDate(v.number));
+    case Kind::Number:
+      if (v.number == std::trunc(v.number) && std::fabs(v.number) < 1e15) {
+        return fromUtf8(std::to_string(static_cast<long long>(v.number)));
+      }
+      fail("a fraction as text depends on the regional number format");
+    case Kind::Date: fail("a date as text depends on the regional date format");
+    case Kind::Boolean: fail("Yes/No as text depends on the language of the system");
   }
   return {};
 }
@@ -235,7 +233,10 @@ class Evaluator {
         if (v.null()) return {};
         if (n.name == u"Not") return boolean(asNumber(v, "negated") == 0);
         const double d = asNumber(v, "signed");
-        return number(n.name == u"-" ? -d : d, v.kind == Kind::Date ? Kind::Date : Kind::Number);
+        ExprValue r = number(n.name == u"-" ? -d : d, v.kind == Kind::Date ? Kind::Date : Kind::Number);
+        // A signed literal keeps its digits for an exact Decimal or Currency.
+        if (!v.literal.empty() && v.literal.front() != '-') r.literal = (n.name == u"-" ? "-" : "") + v.literal;
+        return r;
       }
       case ExprNode::Type::Binary: return binary(n);
       case ExprNode::Type::Between: {

@@ -23,20 +23,8 @@ std::filesystem::path journalPathFor(const std::filesystem::path& database) {
   return journal;
 }
 
-RollbackJournal::RollbackJournal(FileSystem& fileSystem, std::filesystem::path databasePath,
-                                 PageFile& database)
-    : fileSystem_(fileSystem),
-      databasePath_(std::move(databasePath)),
-      journalPath_(journalPathFor(databasePath_)),
-      database_(database) {}
-
-RollbackJournal::~RollbackJournal() {
-  try {
-    undo();
-  } catch (const JetError&) {
-    // The journal stays; the next open rolls back.
-  }
-}
+RollbackJournal::RollbackJournal(FileSystem& fileSystem, const std::filesystem::path& databasePath)
+    : fileSystem_(fileSystem), journalPath_(journalPathFor(databasePath)) {}
 
 void RollbackJournal::save(const PendingCommit& commit) {
   if (state_ != State::Idle) throwError(ErrorKind::Unsupported, "A journal holds one commit only.");
@@ -89,10 +77,10 @@ void RollbackJournal::clear() {
   originals_.clear();
 }
 
-void RollbackJournal::undo() {
+void RollbackJournal::undo(PageFile& database) {
   if (state_ != State::Saved) return;
   try {
-    restorePages(database_, originals_, originalFileSize_);
+    restorePages(database, originals_, originalFileSize_);
     removeDurably(fileSystem_, journalPath_);
   } catch (const JetError& error) {
     throwError(ErrorKind::Io, std::string(error.what()) + " The database is restored from '" +

@@ -23,10 +23,10 @@
 //  7. clear(): delete the journal and fsync the folder. This is the commit
 //     point: once the name is gone on disk the next open keeps the new pages.
 // When a step fails: in 2-4 save() deletes the journal and throws (the database
-// was not touched). In 5-6 the pager throws, and destroying the journal object
-// (or undo()) writes the originals back, truncates, fsyncs and deletes the
-// journal; if that fails too the journal stays and the next open rolls back.
-// In 7, a journal that cannot be deleted is undone the same way; a folder fsync
+// was not touched). In 5-6 the pager calls undo(), which writes the originals
+// back into the pager's file, truncates, fsyncs and deletes the journal; if
+// that fails too the journal stays and the next open rolls back, and the pager
+// throws. In 7, a journal that cannot be deleted is undone the same way; a folder fsync
 // that fails after the delete is the one uncertain case: the pages are written
 // but a crash now could bring the journal back and undo them (uncertain()).
 //
@@ -71,10 +71,8 @@ inline constexpr const char* kSetAsideSuffix = "-not-applied";
 
 class RollbackJournal final : public Journal {
  public:
-  // database is the open file at databasePath, the one the pager writes.
-  RollbackJournal(FileSystem& fileSystem, std::filesystem::path databasePath, PageFile& database);
-  // Undoes a commit that was saved and not cleared; never throws.
-  ~RollbackJournal() override;
+  // The journal of the database at databasePath, beside it.
+  RollbackJournal(FileSystem& fileSystem, const std::filesystem::path& databasePath);
   RollbackJournal(const RollbackJournal&) = delete;
   RollbackJournal& operator=(const RollbackJournal&) = delete;
 
@@ -82,7 +80,7 @@ class RollbackJournal final : public Journal {
   void clear() override;
   // Puts the original pages back after a failed commit; throws JetError(Io)
   // when it cannot, leaving the journal for the next open.
-  void undo();
+  void undo(PageFile& database) override;
   // clear() threw after the journal was deleted: the new pages are written
   // and stay unless a crash comes before the deletion reaches the disk.
   bool uncertain() const { return state_ == State::Uncertain; }
@@ -91,9 +89,7 @@ class RollbackJournal final : public Journal {
   enum class State { Idle, Saved, Committed, Uncertain };
 
   FileSystem& fileSystem_;
-  std::filesystem::path databasePath_;
   std::filesystem::path journalPath_;
-  PageFile& database_;
   State state_ = State::Idle;
   std::uint64_t originalFileSize_ = 0;
   std::vector<std::pair<std::uint32_t, PageData>> originals_;

@@ -113,22 +113,4 @@ bool MemoryPageFile::tryLockExclusive() {
   return true;
 }
 
-void FaultInjectingPageFile::read(std::uint64_t offset, std::span<std::uint8_t> out) {
-  if (++reads_ == plan_.failRead) throwError(ErrorKind::Io, "Injected read failure.");
-  inner_->read(offset, out);
-}
-
-void FaultInjectingPageFile::write(std::uint64_t offset, std::span<const std::uint8_t> data) {
-  if (++writes_ == plan_.failWrite) {
-    if (plan_.partialWrite) inner_->write(offset, data.first(data.size() / 2));
-    throwError(ErrorKind::Io, "Injected write failure.");
-  }
-  inner_->write(offset, data);
-}
-
-void FaultInjectingPageFile::sync() {
-  if (++syncs_ == plan_.failSync) throwError(ErrorKind::Io, "Injected sync failure.");
-  inner_->sync();
-}
-
 }  // namespace lorvanta::jet

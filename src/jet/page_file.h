@@ -1,5 +1,5 @@
-// Byte storage under the pager: a real file, a buffer in memory (tests,
-// fuzzers), or a wrapper that fails on the k-th operation (fault tests).
+// Byte storage under the pager: a real file, or a buffer in memory (new
+// databases, tests, fuzzers).
 // Only the pager talks to a PageFile.
 #pragma once
 
@@ -48,39 +48,6 @@ class MemoryPageFile : public PageFile {
   std::vector<std::uint8_t> bytes_;
   bool writable_;
   bool locked_ = false;
-};
-
-// Counts reads, writes and syncs and fails the chosen one (1-based; 0 = never).
-// A failing write may first write only the front half of its bytes.
-struct FaultPlan {
-  std::uint64_t failRead = 0;
-  std::uint64_t failWrite = 0;
-  std::uint64_t failSync = 0;
-  bool partialWrite = false;
-};
-
-class FaultInjectingPageFile : public PageFile {
- public:
-  FaultInjectingPageFile(std::unique_ptr<PageFile> inner, FaultPlan plan)
-      : inner_(std::move(inner)), plan_(plan) {}
-  PageFile& inner() { return *inner_; }
-  std::uint64_t reads() const { return reads_; }
-  std::uint64_t writes() const { return writes_; }
-  std::uint64_t syncs() const { return syncs_; }
-
-  std::uint64_t size() override { return inner_->size(); }
-  void read(std::uint64_t offset, std::span<std::uint8_t> out) override;
-  void write(std::uint64_t offset, std::span<const std::uint8_t> data) override;
-  void truncate(std::uint64_t size) override { inner_->truncate(size); }
-  void sync() override;
-  bool writable() const override { return inner_->writable(); }
-  bool tryLockExclusive() override { return inner_->tryLockExclusive(); }
-  void unlock() override { inner_->unlock(); }
-
- private:
-  std::unique_ptr<PageFile> inner_;
-  FaultPlan plan_;
-  std::uint64_t reads_ = 0, writes_ = 0, syncs_ = 0;
 };
 
 }  // namespace lorvanta::jet

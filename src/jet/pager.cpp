@@ -132,6 +132,11 @@ void Pager::commit(Journal& journal) {
   } catch (...) {
     failedWrite_ = true;
     cache_.clear();
+    try {
+      journal.undo(*file_);
+    } catch (const JetError&) {
+      // The journal stays; the next open rolls back.
+    }
     throw;
   }
   for (const auto& [page, data] : staged_) cache_[page] = data;

@@ -6,11 +6,12 @@
 // them durable in one step through a Journal (original pages saved and synced
 // before the database is touched, then pages written, file synced, journal
 // cleared). Without a journal commit() refuses: nothing is ever written
-// non-atomically. rollback() drops the staged pages. A commit that fails once
-// the file is being written leaves the pager unusable: the file then holds
-// the old pages, the new ones or a mix until the journal is applied, and
-// nothing read from it before can be trusted; the database must be opened
-// again.
+// non-atomically. rollback() drops the staged pages. Only the pager writes
+// the file: when a commit fails once the file is being written, the pager
+// has its journal put the old pages back, and is unusable from then on (the
+// file holds the old pages, the new ones or a mix until the journal is
+// applied, and nothing read from it before can be trusted); the database
+// must be opened again.
 #pragma once
 
 #include <array>
@@ -55,6 +56,9 @@ class Journal {
   virtual void save(const PendingCommit& commit) = 0;
   // Called after the database file is synced: the commit is complete.
   virtual void clear() = 0;
+  // Called when writing the file, or clear(), failed: puts what save() kept
+  // back into the pager's file. Throws JetError(Io) when it cannot.
+  virtual void undo(PageFile& database) = 0;
 };
 
 class Pager {
@@ -69,7 +73,7 @@ class Pager {
 
   const PagerCounters& counters() const { return counters_; }
   void resetCounters() { counters_ = {}; }
-  PageFile& file() { return *file_; }
+  bool writable() const { return file_->writable(); }
 
   // Write side.
   void begin();  // throws JetError(Busy) when another process holds the file

@@ -1,7 +1,6 @@
 #include "jet/row_insert.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "jet/bytes.h"
 #include "jet/create_data_pages.h"

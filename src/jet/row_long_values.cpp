@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 
 #include "common/utf16.h"
 #include "jet/bytes.h"

@@ -11,22 +11,32 @@ namespace {
 
 bool blank(const std::u16string& s) { return s.find_first_not_of(u" \t\r\n") == std::u16string::npos; }
 
+// Whom a rule belongs to: "Field" or "Table", and its quoted name ('tblTabel.Uraian').
+struct RuleOwner {
+  const char* what;
+  std::string name;
+};
+
+[[noreturn]] void cannotCheck(const RuleOwner& owner, const std::u16string& rule, const std::string& why) {
+  throwError(ErrorKind::Unsupported, std::string(owner.what) + " " + owner.name + " has the validation rule '" +
+                                         toUtf8(rule) + "', which this engine cannot check (" + why +
+                                         "); nothing was written.");
+}
+
 // Only a False result breaks a rule; Null (a comparison with an empty field) lets the row through.
-void check(const std::u16string& rule, const std::optional<std::u16string>& message, const std::string& owner,
+void check(const std::u16string& rule, const std::optional<std::u16string>& message, const RuleOwner& owner,
            Expression::Mode mode, const ExprContext& context, const ExprValue* self) {
   ExprValue result;
   try {
     result = Expression::parse(rule, mode).evaluate(context, self);
-    if (result.kind == ExprValue::Kind::Text) throwError(ErrorKind::Unsupported, "it gives a text, not Yes or No");
   } catch (const JetError& e) {
-    throwError(ErrorKind::Unsupported, owner + " has the validation rule '" + toUtf8(rule) +
-                                           "', which this engine cannot check (" + e.what() +
-                                           "); nothing was written.");
+    cannotCheck(owner, rule, e.what());
   }
+  if (result.kind == ExprValue::Kind::Text) cannotCheck(owner, rule, "it gives a text, not Yes or No");
   if (result.null() || result.number != 0) return;
   if (message && !blank(*message)) throwError(ErrorKind::Unsupported, toUtf8(*message));
   throwError(ErrorKind::Unsupported, "One or more values are prohibited by the validation rule '" + toUtf8(rule) +
-                                         "' set for " + owner.substr(owner.find('\'')) +
+                                         "' set for " + owner.name +
                                          ". Enter a value that the expression for this field can accept.");
 }
 
@@ -44,20 +54,18 @@ void checkValidationRules(const Table& t, const Row& row, double now) {
     const Column& c = t.def.columns[i];
     const ColumnRules rules = t.rulesFor(c);
     if (!rules.validationRule || blank(*rules.validationRule)) continue;
-    const std::string owner = "Field '" + toUtf8(t.entry.name) + "." + toUtf8(c.name) + "'";
+    const RuleOwner owner{"Field", "'" + toUtf8(t.entry.name) + "." + toUtf8(c.name) + "'"};
     ExprValue self;
     try {
       self = expressionValueOf(c, row[i]);
     } catch (const JetError& e) {
-      throwError(ErrorKind::Unsupported, owner + " has the validation rule '" + toUtf8(*rules.validationRule) +
-                                             "', which this engine cannot check (" + e.what() +
-                                             "); nothing was written.");
+      cannotCheck(owner, *rules.validationRule, e.what());
     }
     check(*rules.validationRule, rules.validationText, owner, Expression::Mode::ColumnRule, context, &self);
   }
   const ColumnRules table = t.properties.tableRules();
   if (table.validationRule && !blank(*table.validationRule)) {
-    check(*table.validationRule, table.validationText, "Table '" + toUtf8(t.entry.name) + "'",
+    check(*table.validationRule, table.validationText, {"Table", "'" + toUtf8(t.entry.name) + "'"},
           Expression::Mode::Value, context, nullptr);
   }
 }

@@ -50,12 +50,12 @@ UpdateSession::UpdateSession(const std::filesystem::path& path, const std::u16st
 }
 
 RowLocation UpdateSession::insert(Table& table, const NewRow& row, double now) {
-  RollbackJournal journal(fileSystem_, path_, database_->pager().file());
+  RollbackJournal journal(fileSystem_, path_);
   return insertRow(*database_, table, row, journal, now);
 }
 
 void UpdateSession::commit(RowBatch& batch) {
-  RollbackJournal journal(fileSystem_, path_, database_->pager().file());
+  RollbackJournal journal(fileSystem_, path_);
   batch.commit(journal);
 }
 

@@ -79,7 +79,9 @@ void setReference(Pager& pager, const MapRef& where, const MapRow& row, std::uin
   }
   const std::uint32_t raw = ByteView(*pager.page(where.page), where.page).u32(row.slotAt(j));
   std::uint32_t ref = bitmapPageOf(pager, where, row, j);
-  if (ref == 0 && raw != 0 && inMap) {
+  // A slot pointing inside Jet's range but past the file says the file lost
+  // pages; one at 2^31 or more is junk Access leaves in unused slots.
+  if (ref == 0 && raw != 0 && raw < 0x80000000u && inMap) {
     refuseMap(where, "refers to page " + std::to_string(raw) + ", which is not in the file");
   }
   if (ref == 0) {

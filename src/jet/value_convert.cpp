@@ -175,12 +175,11 @@ std::optional<std::vector<std::uint8_t>> parseGuid(std::string s) {
   return b;
 }
 
-// A computed number as text for conversion: 15 digits as Jet shows it in
-// text, all 17 on the way to another number type.
-std::u16string numberText(double d, bool shown) {
+// A computed number, every digit kept, on its way to another number type.
+std::string numberText(double d) {
   char buf[40];
-  std::snprintf(buf, sizeof buf, shown ? "%.15G" : "%.17G", d);
-  return fromUtf8(buf);
+  std::snprintf(buf, sizeof buf, "%.17G", d);
+  return buf;
 }
 
 }  // namespace
@@ -282,8 +281,12 @@ Value convertExpressionValue(const Column& c, const ExprValue& e) {
     case ExprValue::Kind::Null: return v;
     case ExprValue::Kind::Text: return convertText(c, e.text);
     case ExprValue::Kind::Number:
+      if (c.isText() && e.number != std::trunc(e.number)) {
+        cannot(c, fromUtf8(e.literal.empty() ? numberText(e.number) : e.literal),
+               "a fraction as text depends on the regional number format");
+      }
       if (!e.literal.empty()) return convertText(c, fromUtf8(e.literal));
-      return convertText(c, numberText(e.number, c.isText()));
+      return convertText(c, fromUtf8(numberText(e.number)));
     case ExprValue::Kind::Boolean:
       if (c.type == kTypeBoolean) {
         v.null = false;
@@ -298,7 +301,8 @@ Value convertExpressionValue(const Column& c, const ExprValue& e) {
         v.real = e.number;
         return v;
       }
-      return c.isText() ? convertText(c, fromUtf8(formatUsDate(e.number))) : convertText(c, numberText(e.number, false));
+      if (c.isText()) cannot(c, fromUtf8(numberText(e.number)), "a date as text depends on the regional date format");
+      return convertText(c, fromUtf8(numberText(e.number)));
   }
   return v;
 }

@@ -66,17 +66,6 @@ std::string formatGuid(const std::vector<std::uint8_t>& b) {
          h.substr(20) + "}";
 }
 
-std::string formatUsDate(double ole) {
-  const CivilTime t = oleDateToCivil(ole);
-  char date[16], time[24];
-  std::snprintf(date, sizeof date, "%d/%d/%d", t.month, t.day, t.year);
-  std::snprintf(time, sizeof time, "%d:%02d:%02d %s", t.hour % 12 == 0 ? 12 : t.hour % 12, t.minute, t.second,
-                t.hour < 12 ? "AM" : "PM");
-  const bool noTime = t.hour == 0 && t.minute == 0 && t.second == 0;
-  if (std::trunc(ole) == 0 && !noTime) return time;
-  return noTime ? std::string(date) : std::string(date) + " " + time;
-}
-
 std::string formatValue(const Value& v) {
   if (v.null) return "NULL";
   char buf[64];

@@ -16,10 +16,6 @@ struct CivilTime {
 // counts forward from midnight), rounded to the second.
 CivilTime oleDateToCivil(double oleDate);
 
-// A date as Jet writes one in text (US general date): "1/31/2020",
-// "1/31/2020 10:30:00 AM", or only the time when the day is 1899-12-30.
-std::string formatUsDate(double oleDate);
-
 // A Replication ID's 16 stored bytes as {00112233-4455-6677-8899-AABBCCDDEEFF}.
 std::string formatGuid(const std::vector<std::uint8_t>& bytes);
 

@@ -29,7 +29,23 @@ void checkTable(Database& db, const Table& table, const std::set<std::uint32_t>&
                                 " and by " + owner);
     }
   };
-  for (std::uint32_t p : readUsageMap(pager, table.def.ownedPages).pages) {
+  // A reference map's bitmap pages belong to the map: in use, nobody else's.
+  auto read = [&](const MapRef& where, const std::string& owner) {
+    UsageMap map = readUsageMap(pager, where);
+    for (std::uint32_t b : map.bitmapPages) {
+      if (b != 0) own(b, "the usage bitmap of " + owner);
+    }
+    return map.pages;
+  };
+  read(table.def.freeSpacePages, name + " free-space map");
+  for (const LongValueMaps& lv : table.def.longValueMaps) {
+    const std::string column = name + " column " + std::to_string(lv.columnNumber);
+    if (!lv.owned.empty()) {
+      for (std::uint32_t p : read(lv.owned, column + " long values")) own(p, column + " long values");
+    }
+    if (!lv.free.empty()) read(lv.free, column + " long values with room");
+  }
+  for (std::uint32_t p : read(table.def.ownedPages, name)) {
     own(p, name);
     for (const std::string& problem : dataPageProblems(pager, table.def, *pager.page(p), p)) {
       report.problems.push_back(name + ": " + problem);
@@ -40,7 +56,8 @@ void checkTable(Database& db, const Table& table, const std::set<std::uint32_t>&
   for (std::size_t i = 0; i < table.def.realIndexes.size(); ++i) {
     const RealIndex& index = table.def.realIndexes[i];
     if (!index.usageMap.empty()) {
-      for (std::uint32_t p : readUsageMap(pager, index.usageMap).pages) own(p, name + " index " + std::to_string(i));
+      const std::string owner = name + " index " + std::to_string(i);
+      for (std::uint32_t p : read(index.usageMap, owner)) own(p, owner);
     }
     if (index.ignoreNulls()) ignoreNulls.push_back(i);
   }
@@ -75,14 +92,22 @@ void checkTable(Database& db, const Table& table, const std::set<std::uint32_t>&
 VerifyReport verifyAllocation(Database& db) {
   VerifyReport report;
   std::set<std::uint32_t> freeGlobally;
+  UsageMap global;
   try {
-    UsageMap global = readUsageMap(db.pager(), MapRef{0, format::kGlobalMapPage}, true);
+    global = readUsageMap(db.pager(), MapRef{0, format::kGlobalMapPage}, true);
     freeGlobally.insert(global.pages.begin(), global.pages.end());
   } catch (const JetError& e) {
     report.problems.push_back(std::string("global usage map: ") + e.what());
     return report;
   }
   std::map<std::uint32_t, std::string> owners;
+  for (std::uint32_t b : global.bitmapPages) {
+    if (b == 0) continue;
+    owners.emplace(b, "the global usage map's bitmap");
+    if (freeGlobally.count(b)) {
+      report.problems.push_back("global usage map: its bitmap page " + std::to_string(b) + " is marked free in itself");
+    }
+  }
   for (const auto& entry : db.catalog().tables(true)) {
     try {
       checkTable(db, db.table(entry.name), freeGlobally, owners, report);

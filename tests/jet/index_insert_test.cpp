@@ -36,6 +36,7 @@ class NoJournal : public Journal {
  public:
   void save(const PendingCommit&) override {}
   void clear() override {}
+  void undo(PageFile&) override {}
 };
 
 // Appends pages and sets their bit in the owner's map (inline, or a
@@ -241,7 +242,7 @@ class TreeWalk {
 class Inserts {
  public:
   Inserts(const std::string& fixture, std::u16string table)
-      : db_(openBytes(readBytes(testing::fixturesDir() / fixture), passwordOf(fixture))),
+      : db_(Database::open(inMemory(fixture), passwordOf(fixture))),
         table_(db_->table(table)),
         allocator_(db_->pager()),
         fixture_(fixture) {
@@ -311,7 +312,7 @@ class Inserts {
   // many mismatches as in the original file (testUnicodeComp has one) and
   // every inserted entry as a match. The engine's own check must pass too.
   void checkWithTools() {
-    auto bytes = dynamic_cast<MemoryPageFile&>(pager().file()).bytes();
+    auto bytes = file_->bytes();
     auto path = std::filesystem::temp_directory_path() /
                 ("jetindex-" + std::to_string(::getpid()) + "-" +
                  std::filesystem::path(fixture_).filename().string());
@@ -381,6 +382,13 @@ class Inserts {
     }
   }
 
+  std::unique_ptr<PageFile> inMemory(const std::string& fixture) {
+    auto file = std::make_unique<MemoryPageFile>(readBytes(testing::fixturesDir() / fixture));
+    file_ = file.get();
+    return file;
+  }
+
+  const MemoryPageFile* file_ = nullptr;
   std::unique_ptr<Database> db_;
   Table table_;
   AppendAllocator allocator_;

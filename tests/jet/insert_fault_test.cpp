@@ -44,7 +44,7 @@ InsertRun insertThrough(FaultFileSystem& fs, MemoryFileSystem& memory) {
     assignText(table, row, u"KdRec", u"455");
     assignText(table, row, u"Uraian", u"Surat Setoran Pajak (SSP)");
     assignText(table, row, u"Singkat", u"SSP");
-    RollbackJournal journal(fs, kDb, db->pager().file());
+    RollbackJournal journal(fs, kDb);
     try {
       insertRow(*db, table, row, journal, kNow);
     } catch (const JetError&) {

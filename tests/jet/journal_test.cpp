@@ -57,8 +57,8 @@ Bytes withPages(Bytes db, const Pages& pages) {
 }
 
 // One commit as the insert makes it: pages staged and appended in the pager,
-// then committed through the journal, which is dropped at the end of the
-// scope (undoing a commit that failed).
+// then committed through the journal (which the pager has undo a commit that
+// failed).
 struct CommitRun {
   bool threw = false;
   bool uncertain = false;
@@ -75,7 +75,7 @@ CommitRun commitThroughPager(FileSystem& fs, std::unique_ptr<PageFile> database,
       }
       pager.stage(number) = image;
     }
-    RollbackJournal journal(fs, kDb, pager.file());
+    RollbackJournal journal(fs, kDb);
     try {
       pager.commit(journal);
     } catch (const JetError&) {
@@ -426,7 +426,7 @@ TEST(JournalTest, InterruptedCommitLeavesRealFixtureByteForByteIdentical) {
       pager.stage(1) = pages.at(1);
       pager.stage(pageCount - 1) = pages.at(pageCount - 1);
       pager.stage(pager.append()) = pages.at(pageCount);
-      RollbackJournal journal(fs, copy, pager.file());
+      RollbackJournal journal(fs, copy);
       pager.commit(journal);
     } catch (const JetError&) {
       run.threw = true;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "fault_file_system.h"
 #include "jet/error.h"
+#include "memory_file_system.h"
 
 namespace lorvanta::jet {
 namespace {
@@ -33,6 +35,7 @@ struct RecordingJournal : Journal {
     if (failClear) throwError(ErrorKind::Io, "Cannot delete the journal.");
     cleared = true;
   }
+  void undo(PageFile&) override {}
 };
 
 TEST(Pager, ReadsCountedCachedAndBoundsChecked) {
@@ -100,10 +103,9 @@ TEST(Pager, RollbackDropsEverythingAndALockedFileIsBusy) {
 TEST(Pager, AFailedWriteOrJournalDeleteLeavesThePagerUnusable) {
   for (bool failAtClear : {false, true}) {
     SCOPED_TRACE(failAtClear ? "journal delete fails" : "second write fails");
-    FaultPlan plan;
-    plan.failWrite = failAtClear ? 0 : 2;
-    plan.partialWrite = true;
-    Pager pager(std::make_unique<FaultInjectingPageFile>(std::make_unique<MemoryPageFile>(pages(3)), plan));
+    testing::MemoryFileSystem folder;
+    testing::FaultFileSystem faults(folder, failAtClear ? testing::Fault::None : testing::Fault::Tear, 2);
+    Pager pager(faults.wrap(std::make_unique<MemoryPageFile>(pages(3))));
     pager.begin();
     pager.stage(0)[1] = 1;
     pager.stage(2)[1] = 1;

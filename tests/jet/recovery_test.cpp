@@ -33,6 +33,7 @@ class NoJournal final : public Journal {
  public:
   void save(const PendingCommit&) override {}
   void clear() override {}
+  void undo(PageFile&) override {}
 };
 
 NewRow tabelRow(const Table& table, const std::u16string& kdTab, const std::u16string& kdRec) {
@@ -58,7 +59,7 @@ void insertThrough(FileSystem& fs, std::unique_ptr<PageFile> file, const std::fi
   RowBatch batch(*db, table, kNow);
   batch.insert(tabelRow(table, u"06", u"455"));
   for (int i = 0; i < filler; ++i) batch.insert(tabelRow(table, u"99", fromUtf16Digits(i)));
-  RollbackJournal journal(fs, path, db->pager().file());
+  RollbackJournal journal(fs, path);
   batch.commit(journal);
 }
 

@@ -8,10 +8,13 @@
 
 #include "fixtures.h"
 #include "grown_files.h"
+#include "jet/bytes.h"
 #include "jet/database.h"
+#include "jet/error.h"
 #include "jet/global_map.h"
 #include "jet/page_allocator.h"
 #include "jet/usage_map.h"
+#include "jet/verify_allocation.h"
 
 namespace lorvanta::jet::testing {
 namespace {
@@ -132,6 +135,49 @@ TEST(UsageMaps, GlobalMapLengthensThenBecomesAReferenceMap) {
     ASSERT_EQ(free, p >= pager.pageCount() || freeBefore.count(p) > 0) << "page " << p;
   }
   pager.rollback();
+}
+
+// A reference map's bitmap page marked free in the global map (so that a
+// writer could hand it out again) is reported by the allocation check.
+TEST(UsageMaps, AllocationCheckFindsABitmapPageMarkedFree) {
+  LORVANTA_REQUIRE_FIXTURES();
+  std::vector<std::uint8_t> bytes = readBytes(grownFile(Grown::PromotingCommit));
+  std::uint32_t bitmap = 0;
+  {
+    auto db = openBytes(bytes);
+    EXPECT_TRUE(verifyAllocation(*db).ok());
+    const UsageMap owned = readUsageMap(db->pager(), db->table(u"Filler").def.ownedPages);
+    ASSERT_EQ(owned.type, 1);
+    bitmap = owned.bitmapPages.at(0);
+    const MapRow global = locateMapRow(db->pager(), MapRef{0, format::kGlobalMapPage});
+    ASSERT_EQ(global.type, 0);
+    bytes[4096 + global.bitsAt() + bitmap / 8] |= static_cast<std::uint8_t>(1u << (bitmap % 8));
+  }
+  auto db = openBytes(bytes);
+  const VerifyReport report = verifyAllocation(*db);
+  ASSERT_FALSE(report.ok());
+  EXPECT_NE(report.problems.front().find("page " + std::to_string(bitmap)), std::string::npos) << report.problems.front();
+  EXPECT_NE(report.problems.front().find("usage bitmap"), std::string::npos) << report.problems.front();
+}
+
+// A map row whose slot claims bytes past its page (the row before it starts
+// beyond 4096) is refused before its type byte is read (found by the fuzzer).
+TEST(UsageMaps, ARowEndingPastItsPageIsRefused) {
+  std::vector<std::uint8_t> bytes(2 * format::kPageSize, 0);
+  std::uint8_t* page = &bytes[format::kPageSize];
+  page[0] = format::kPageData;
+  page[1] = 0x01;
+  putU16(page + format::kDataRowCount, 3);
+  putU16(page + format::kDataRowOffsets, 0x0F00);
+  putU16(page + format::kDataRowOffsets + 2, 0x1300);
+  putU16(page + format::kDataRowOffsets + 4, 0x1200);
+  Pager pager(std::make_unique<MemoryPageFile>(bytes));
+  try {
+    readUsageMap(pager, MapRef{2, 1});
+    ADD_FAILURE() << "read a map row outside its page";
+  } catch (const JetError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::Corrupt);
+  }
 }
 
 }  // namespace
