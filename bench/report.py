@@ -177,8 +177,8 @@ def markdown(results, found, plot, findings):
             markdown_table(whole_table(results)), "",
             "## The registration's work", "",
             "Pages are the bytes the one-shot process read and wrote during the registration, "
-            "in 4096-byte pages (the journal and the lock file included), the largest of its "
-            "runs; row missing / row present. Engine CPU is the registration's CPU time with "
+            "in 4096-byte pages (the journal, the lock file and the time zone file included), the "
+            "largest of its runs; row missing / row present. Engine CPU is the registration's CPU time with "
             "the process warm (`lorvanta-bench registration`, the median of its runs); "
             "one-shot CPU the same in the fresh process, where first use of the heap and of "
             "the libraries adds to it. Peak is the one-shot process's whole peak memory. "
