@@ -68,7 +68,7 @@ MapRow locateMapRow(Pager& pager, const MapRef& where) {
                                 : static_cast<std::uint16_t>(view.u16(at - 2) & format::kRowOffsetMask);
   const std::size_t tableEnd = format::kDataRowOffsets + 2u * count;
   if (!row.slot.live() || row.slot.start < tableEnd || row.slot.start > row.slot.end ||
-      row.length() < MapRow::kInlineHeader) {
+      row.slot.end > format::kPageSize || row.length() < MapRow::kInlineHeader) {
     throwCorrupt("the usage map row is deleted, too short or outside its page", where.page, at);
   }
   row.type = (*page)[row.slot.start];

@@ -8,7 +8,9 @@
 
 #include "fixtures.h"
 #include "grown_files.h"
+#include "jet/bytes.h"
 #include "jet/database.h"
+#include "jet/error.h"
 #include "jet/global_map.h"
 #include "jet/page_allocator.h"
 #include "jet/usage_map.h"
@@ -156,6 +158,26 @@ TEST(UsageMaps, AllocationCheckFindsABitmapPageMarkedFree) {
   ASSERT_FALSE(report.ok());
   EXPECT_NE(report.problems.front().find("page " + std::to_string(bitmap)), std::string::npos) << report.problems.front();
   EXPECT_NE(report.problems.front().find("usage bitmap"), std::string::npos) << report.problems.front();
+}
+
+// A map row whose slot claims bytes past its page (the row before it starts
+// beyond 4096) is refused before its type byte is read (found by the fuzzer).
+TEST(UsageMaps, ARowEndingPastItsPageIsRefused) {
+  std::vector<std::uint8_t> bytes(2 * format::kPageSize, 0);
+  std::uint8_t* page = &bytes[format::kPageSize];
+  page[0] = format::kPageData;
+  page[1] = 0x01;
+  putU16(page + format::kDataRowCount, 3);
+  putU16(page + format::kDataRowOffsets, 0x0F00);
+  putU16(page + format::kDataRowOffsets + 2, 0x1300);
+  putU16(page + format::kDataRowOffsets + 4, 0x1200);
+  Pager pager(std::make_unique<MemoryPageFile>(bytes));
+  try {
+    readUsageMap(pager, MapRef{2, 1});
+    ADD_FAILURE() << "read a map row outside its page";
+  } catch (const JetError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::Corrupt);
+  }
 }
 
 }  // namespace
