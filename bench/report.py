@@ -156,10 +156,11 @@ def markdown(results, found, plot, findings):
            "Made by `scripts/bench` (Release build); do not edit by hand, the numbers are "
            "rewritten on every run.", "",
            f"Source: {results.get('revision', 'unknown')}. Machine: {machine.get('cpus', '?')} "
-           f"CPUs, load average {machine.get('load', '?')} at the start of the run, file system "
+           f"CPUs, load average {machine.get('load', '?')} at the start of the run and "
+           f"{machine.get('load_end', '?')} at its end, file system "
            f"{machine.get('filesystem', '?')}. Times are medians of wall-clock time. Other work "
-           f"on the machine moves them by a millisecond or more; the pages, the sync counts and "
-           f"the CPU times move far less.", ""]
+           f"on the machine moves them by a millisecond or more, and the CPU times by tenths of "
+           f"one; the pages and the sync counts do not move.", ""]
     for e in made:
         out += [f"The {e['name']} file is made once by `jetcreate` and kept in build/bench-data "
                 f"(making it took {e['made_seconds'] / 60:.1f} minutes); delete it to have it "
@@ -172,7 +173,7 @@ def markdown(results, found, plot, findings):
             "row is missing) and exit. mdb-sql runs the same query; mdb-export's output goes "
             "through grep for the row. /bin/true is the harness's floor. \"row missing\" is the "
             "run that inserts 06/455, \"row present\" the run after it. Medians, and for ours "
-            "the fastest run too: what the machine's other work leaves of it.", "",
+            "the fastest run too, the nearest to what it costs on an idle machine.", "",
             markdown_table(whole_table(results)), "",
             "## The registration's work", "",
             "Pages are the bytes the one-shot process read and wrote during the registration, "

@@ -190,6 +190,7 @@ def main():
         results["files"].append(measure_file(args, bench, work, entry))
         print(f"  {entry['name']} measured", file=sys.stderr, flush=True)
     results["startup"] = startup(args, bench)
+    results["machine"]["load_end"] = machine(args.data)["load"]
     with open(args.out, "w") as f:
         json.dump(results, f, indent=1)
 

@@ -3,6 +3,7 @@
 // run after run, so that both meet the same machine; and each one's peak
 // memory with its window up. The map is seen from here: this process asks
 // the server for every top-level window's MapNotify.
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <xcb/xcb.h>
@@ -71,6 +72,13 @@ long highWaterKib(pid_t pid) {
   return -1;
 }
 
+// Whether the child has ended, leaving it to be reaped.
+bool hasEnded(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
+
 // The server connection, told of every window mapped on the root.
 class MapWatch {
  public:
@@ -87,12 +95,19 @@ class MapWatch {
 
   bool connected() const { return root_ != 0; }
 
-  // Waits for the next top-level map; false when the connection fails.
-  bool nextMap() {
-    while (xcb_generic_event_t* event = xcb_wait_for_event(connection_)) {
-      const bool mapped = (event->response_type & 0x7f) == XCB_MAP_NOTIFY;
-      std::free(event);
-      if (mapped) return true;
+  // Waits for the next top-level map; false when `pid` ends first, after
+  // 20 s, or when the connection fails.
+  bool nextMap(pid_t pid) {
+    const Clock::time_point start = Clock::now();
+    while (millisecondsSince(start) < 20000) {
+      while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+        const bool mapped = (event->response_type & 0x7f) == XCB_MAP_NOTIFY;
+        std::free(event);
+        if (mapped) return true;
+      }
+      if (xcb_connection_has_error(connection_) || hasEnded(pid)) return false;
+      pollfd server{xcb_get_file_descriptor(connection_), POLLIN, 0};
+      ::poll(&server, 1, 50);
     }
     return false;
   }
@@ -120,7 +135,7 @@ std::optional<Shown> showOnce(MapWatch& watch, const std::string& program,
   const pid_t pid = spawnChild({program}, env);
   if (pid <= 0) return std::nullopt;
   Shown shown;
-  const bool mapped = watch.nextMap();
+  const bool mapped = watch.nextMap(pid);
   shown.milliseconds = millisecondsSince(start);
   const Clock::time_point watchStart = Clock::now();
   bool ended = false;
