@@ -57,14 +57,15 @@ def whole_table(results):
 
 
 def work_table(results):
-    lines = [["file", "kind", "pages read", "pages written", "engine CPU ms", "one-shot CPU ms",
-              "peak MiB", "syncs", "syncs ms", "4 KiB + fsync ms"]]
+    lines = [["file", "kind", "pages read", "pages written", "engine CPU ms", "of which in syncs",
+              "one-shot CPU ms", "peak MiB", "syncs", "syncs ms", "4 KiB + fsync ms"]]
     for entry in results["files"]:
         m, p = entry["missing"], entry["present"]
         lines.append([entry["name"], entry["kind"],
                       f"{largest(m, 'pages_read')} / {largest(p, 'pages_read')}",
                       f"{largest(m, 'pages_written')} / {largest(p, 'pages_written')}",
                       f"{m['in_process']['cpu_ms']:.2f} / {p['in_process']['cpu_ms']:.2f}",
+                      f"{m['in_process']['sync_cpu_ms']:.2f}",
                       f"{figure(m, 'cpu_ms'):.2f} / {figure(p, 'cpu_ms'):.2f}",
                       f"{largest(m, 'peak_rss_kib') * 1024 / MIB:.1f}",
                       str(largest(m, "syncs")), f"{figure(m, 'sync_ms'):.2f}",
@@ -179,7 +180,8 @@ def markdown(results, found, plot, findings):
             "Pages are the bytes the one-shot process read and wrote during the registration, "
             "in 4096-byte pages (the journal, the lock file and the time zone file included), the "
             "largest of its runs; row missing / row present. Engine CPU is the registration's CPU time with "
-            "the process warm (`lorvanta-bench registration`, the median of its runs); "
+            "the process warm (`lorvanta-bench registration`, the median of its runs), and the "
+            "part of it spent inside the syncs, row missing; "
             "one-shot CPU the same in the fresh process, where first use of the heap and of "
             "the libraries adds to it. Peak is the one-shot process's whole peak memory. "
             "Syncs are the commit's fsyncs and the time they took, against one 4 KiB write "
