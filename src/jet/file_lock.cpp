@@ -4,13 +4,12 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <system_error>
 
 #include "jet/error.h"
+#include "winpath/wine_names.h"
 
 namespace lorvanta::jet {
 namespace {
@@ -53,11 +52,6 @@ bool userByteHeld(int fd, const std::filesystem::path& path) {
   return lock.l_type != F_UNLCK;
 }
 
-std::string lowercase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 int openFile(const std::filesystem::path& path, int flags) {
   int fd;
   do {
@@ -71,13 +65,8 @@ int openFile(const std::filesystem::path& path, int flags) {
 std::filesystem::path jetLockFileFor(const std::filesystem::path& database) {
   std::filesystem::path expected = database;
   expected.replace_extension(".ldb");
-  const std::string wanted = lowercase(expected.filename().string());
-  std::error_code error;
   const std::filesystem::path folder = database.has_parent_path() ? database.parent_path() : ".";
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    if (lowercase(entry.path().filename().string()) == wanted) return expected.parent_path() / entry.path().filename();
-  }
-  return expected;
+  return expected.parent_path() / matchEntry(folder, expected.filename().string());
 }
 
 bool jetLockFileHasLiveUser(const std::filesystem::path& lockFile) {

@@ -1,5 +1,5 @@
-// The Jet 4 on-disk format, in one place. Everything in src/jet reads and
-// writes the file through these constants; nothing else spells an offset.
+// The Jet 4 on-disk format, in one place: the layouts below, and constants
+// for the offsets, flags and codes that src/jet reads and writes.
 //
 // File: pages of 4096 bytes; page n at n * 4096. Integers little-endian,
 // except inside index entries (big-endian).

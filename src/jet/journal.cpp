@@ -53,7 +53,9 @@ void RollbackJournal::save(const PendingCommit& commit) {
     try {
       removeDurably(fileSystem_, journalPath_);
     } catch (const JetError&) {
-      // Never synced completely, so the next open finds it invalid and deletes it.
+      // Left behind it is harmless: cut short, it fails its checks on the next
+      // open and is deleted; complete (only the folder sync failed), it finds
+      // the file untouched, and rolling back writes what the file holds.
     }
     throwError(ErrorKind::Io, std::string(error.what()) + " Nothing was written to the database.");
   }

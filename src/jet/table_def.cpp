@@ -6,6 +6,7 @@
 
 #include "jet/bytes.h"
 #include "jet/column_type.h"
+#include "jet/text.h"
 
 namespace lorvanta::jet {
 
@@ -33,12 +34,6 @@ bool RealIndex::required() const { return (flags & kIndexRequired) || primaryKey
 
 namespace {
 
-char16_t foldCase(char16_t c) {
-  if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 0x20);
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char16_t>(c - 0x20);
-  return c;
-}
-
 std::u16string readName(const ByteView& b, std::size_t& off) {
   std::uint16_t bytes = b.u16(off);
   if (bytes % 2 != 0 || bytes > 2 * 255) {
@@ -58,7 +53,7 @@ MapRef mapAt(const ByteView& b, std::size_t off) { return MapRef{b.u8(off), b.u2
 bool sameName(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (foldCase(a[i]) != foldCase(b[i])) return false;
+    if (foldTextCase(a[i]) != foldTextCase(b[i])) return false;
   }
   return true;
 }

@@ -30,7 +30,7 @@ std::vector<std::string> expectedRows(const create::TableSpec& table, bool zeroL
 std::vector<std::string> mdbExportRows(const std::filesystem::path& file, const std::string& table,
                                        const create::TableSpec& shape);
 
-// The lines read.mjs prints (installed with mdb-reader into the build tree).
+// The lines read.mjs prints (beside mdb-reader, which scripts/install-deps installs).
 std::filesystem::path mdbReaderDir();
 std::vector<std::string> mdbReaderLines(const std::filesystem::path& file, const std::string& password);
 

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+
 #include "common/utf16.h"
 #include "insert_support.h"
 #include "registration_run.h"
@@ -53,54 +55,69 @@ const Case kCases[] = {
     {"access/V2000_no-password.mdb", u"CopperLeafStorm", Expect::Fails, "tblTabel", ""},
 };
 
-TEST(InsertRegistration, EveryFixtureGivesItsOutcome) {
-  LORVANTA_REQUIRE_FIXTURES();
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(std::string(c.fixture) + " with password " + toUtf8(c.password));
-    TargetCopy target(c.fixture);
-    const auto before = readBytes(target.database());
-    std::vector<std::string> exportedBefore, readerBefore;
-    if (c.expect == Expect::Adds) {
-      exportedBefore = exportedRows(target.database(), "tblTabel");
-      readerBefore = readerRows(target.database(), c.password, "tblTabel");
-    }
+void PrintTo(const Case& c, std::ostream* out) { *out << c.fixture << " with password " << toUtf8(c.password); }
 
-    RecordingWindow window(fromUtf8(target.folder().string()));
-    registerOnce(window, c.password);
-    ASSERT_EQ(window.messages.size(), 1u);
-    EXPECT_TRUE(target.leftovers().empty()) << target.leftovers().front();
-
-    if (c.expect == Expect::Fails) {
-      EXPECT_TRUE(window.messages[0].starts_with("Insert gagal.\r\n")) << window.messages[0];
-      EXPECT_NE(window.messages[0].find(c.mentions), std::string::npos) << window.messages[0];
-      EXPECT_EQ(window.messages[0].find("CopperLeafStorm"), std::string::npos);
-      EXPECT_FALSE(window.closed);
-      EXPECT_TRUE(readBytes(target.database()) == before) << "the file changed";
-      continue;
-    }
-    EXPECT_EQ(window.messages[0], "Selesai");
-    EXPECT_TRUE(window.closed);
-    if (c.expect == Expect::Nothing) {
-      EXPECT_TRUE(readBytes(target.database()) == before) << "the file changed";
-      continue;
-    }
-    const auto exportedNew = added(exportedBefore, exportedRows(target.database(), "tblTabel"));
-    EXPECT_EQ(exportedNew, std::vector<std::string>{c.exported});
-    const auto readerNew = added(readerBefore, readerRows(target.database(), c.password, "tblTabel"));
-    ASSERT_EQ(readerNew.size(), 1u);
-    for (const char* part : {R"x("KdTab":"06")x", R"x("KdRec":"455")x", R"x("Uraian":"Surat Setoran Pajak (SSP)")x",
-                             R"x("Singkat":"SSP")x"}) {
-      EXPECT_NE(readerNew[0].find(part), std::string::npos) << readerNew[0];
-    }
-    expectFileChecksPass(target.database(), c.password);
-
-    // A second run finds the row and adds nothing.
-    const auto afterFirst = readBytes(target.database());
-    RecordingWindow again(fromUtf8(target.folder().string()));
-    registerOnce(again, c.password);
-    ASSERT_EQ(again.messages, std::vector<std::string>{"Selesai"});
-    EXPECT_TRUE(readBytes(target.database()) == afterFirst);
+// "access/V2000_with-password.mdb" with "password": access_V2000_with_password_password.
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+  std::string name = info.param.fixture;
+  name.erase(name.rfind(".mdb"));
+  if (info.param.password != u"CopperLeafStorm") name += "_" + toUtf8(info.param.password);
+  for (char& ch : name) {
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
   }
+  return name;
+}
+
+class InsertRegistrationOn : public ::testing::TestWithParam<Case> {};
+
+INSTANTIATE_TEST_SUITE_P(EveryFixture, InsertRegistrationOn, ::testing::ValuesIn(kCases), caseName);
+
+TEST_P(InsertRegistrationOn, FixtureGivesItsOutcome) {
+  LORVANTA_REQUIRE_FIXTURES();
+  const Case& c = GetParam();
+  TargetCopy target(c.fixture);
+  const auto before = readBytes(target.database());
+  std::vector<std::string> exportedBefore, readerBefore;
+  if (c.expect == Expect::Adds) {
+    exportedBefore = exportedRows(target.database(), "tblTabel");
+    readerBefore = readerRows(target.database(), c.password, "tblTabel");
+  }
+
+  RecordingWindow window(fromUtf8(target.folder().string()));
+  registerOnce(window, c.password);
+  ASSERT_EQ(window.messages.size(), 1u);
+  EXPECT_TRUE(target.leftovers().empty()) << target.leftovers().front();
+
+  if (c.expect == Expect::Fails) {
+    EXPECT_TRUE(window.messages[0].starts_with("Insert gagal.\r\n")) << window.messages[0];
+    EXPECT_NE(window.messages[0].find(c.mentions), std::string::npos) << window.messages[0];
+    EXPECT_EQ(window.messages[0].find("CopperLeafStorm"), std::string::npos);
+    EXPECT_FALSE(window.closed);
+    EXPECT_TRUE(readBytes(target.database()) == before) << "the file changed";
+    return;
+  }
+  EXPECT_EQ(window.messages[0], "Selesai");
+  EXPECT_TRUE(window.closed);
+  if (c.expect == Expect::Nothing) {
+    EXPECT_TRUE(readBytes(target.database()) == before) << "the file changed";
+    return;
+  }
+  const auto exportedNew = added(exportedBefore, exportedRows(target.database(), "tblTabel"));
+  EXPECT_EQ(exportedNew, std::vector<std::string>{c.exported});
+  const auto readerNew = added(readerBefore, readerRows(target.database(), c.password, "tblTabel"));
+  ASSERT_EQ(readerNew.size(), 1u);
+  for (const char* part : {R"x("KdTab":"06")x", R"x("KdRec":"455")x", R"x("Uraian":"Surat Setoran Pajak (SSP)")x",
+                           R"x("Singkat":"SSP")x"}) {
+    EXPECT_NE(readerNew[0].find(part), std::string::npos) << readerNew[0];
+  }
+  expectFileChecksPass(target.database(), c.password);
+
+  // A second run finds the row and adds nothing.
+  const auto afterFirst = readBytes(target.database());
+  RecordingWindow again(fromUtf8(target.folder().string()));
+  registerOnce(again, c.password);
+  ASSERT_EQ(again.messages, std::vector<std::string>{"Selesai"});
+  EXPECT_TRUE(readBytes(target.database()) == afterFirst);
 }
 
 // Earlier rows keep every stored byte and their place; the autonumber counter

@@ -94,12 +94,12 @@ inline std::vector<std::string> exportedRows(const std::filesystem::path& file, 
 }
 
 // The rows mdb-reader returns, one JSON object a line, sorted. Empty with a
-// failure when mdb-reader is not installed in the build tree.
+// failure when mdb-reader is not installed (scripts/install-deps does that).
 inline std::vector<std::string> readerRows(const std::filesystem::path& file, const std::u16string& password,
                                            const std::string& table) {
   const std::string dir = LORVANTA_MDB_READER_DIR;
   if (!std::filesystem::exists(dir + "/node_modules/mdb-reader")) {
-    ADD_FAILURE() << "mdb-reader is not installed in " << dir << " (the mdb_reader_install test does that)";
+    ADD_FAILURE() << "mdb-reader is not installed in " << dir << " (scripts/install-deps installs it)";
     return {};
   }
   const std::string script =

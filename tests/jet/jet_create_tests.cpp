@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -28,9 +30,9 @@ namespace fs = std::filesystem;
 class CreateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("lorvanta_create_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(test.begin(), test.end(), '/', '_');  // a parameterised test's "Name/case"
+    dir_ = fs::temp_directory_path() / ("lorvanta_create_" + std::to_string(::getpid()) + "_" + test);
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -89,65 +91,78 @@ void expectFormatCheckersPass(const fs::path& file) {
   EXPECT_EQ(survey.output.find("walk_error"), std::string::npos) << survey.output;
 }
 
-TEST_F(CreateTest, EveryShapeReadsBackTheSameInEveryReader) {
-  const std::vector<ShapeCase> cases = {
-      {"reference table with password", u"CopperLeafStorm", {{"tblTabel", u"tblTabel", 30}}},
-      {"every type beside the reference table", u"", {{"all-types", u"Semua", 70}, {"tblTabel", u"tblTabel", 5}}},
-      {"empty tables", u"x", {{"tblTabel", u"tblTabel", 0}, {"all-types", u"Kosong", 0}}},
-      {"two-level primary key", u"", {{"tblTabel", u"tblTabel", 20000}}},
-      {"several levels and long values", u"", {{"all-types", u"Besar", 1500}}},
-      {"tblTabel as administrators extend it", u"CopperLeafStorm", {{"designs", u"tblTabel", 300}}},
-      // Inline maps that the rows outgrow: the table's, an index's and the
-      // memo column's owned maps become reference maps, the free-space maps move.
-      {"Access layout grown", u"", {{"all-types", u"Besar", 1500}, {"tblTabel", u"tblTabel", 20000}}, true},
-  };
-  for (const ShapeCase& c : cases) {
-    SCOPED_TRACE(c.title);
-    fs::path file = dir_ / (std::string(c.title).substr(0, 12) + ".mdb");
-    create::createDatabase(file, specOf(c));
-    const std::string password = toUtf8(c.password);
+const ShapeCase kShapes[] = {
+    {"reference table with password", u"CopperLeafStorm", {{"tblTabel", u"tblTabel", 30}}},
+    {"every type beside the reference table", u"", {{"all-types", u"Semua", 70}, {"tblTabel", u"tblTabel", 5}}},
+    {"empty tables", u"x", {{"tblTabel", u"tblTabel", 0}, {"all-types", u"Kosong", 0}}},
+    {"two-level primary key", u"", {{"tblTabel", u"tblTabel", 20000}}},
+    {"several levels and long values", u"", {{"all-types", u"Besar", 1500}}},
+    {"tblTabel as administrators extend it", u"CopperLeafStorm", {{"designs", u"tblTabel", 300}}},
+    // Inline maps that the rows outgrow: the table's, an index's and the
+    // memo column's owned maps become reference maps, the free-space maps move.
+    {"Access layout grown", u"", {{"all-types", u"Besar", 1500}, {"tblTabel", u"tblTabel", 20000}}, true},
+};
 
-    auto db = Database::open(openPageFile(file, false), c.password);
-    VerifyReport report = verifyDatabase(*db);
-    EXPECT_TRUE(report.ok()) << (report.problems.empty() ? "" : report.problems.front());
+void PrintTo(const ShapeCase& c, std::ostream* out) { *out << c.title; }
 
-    CommandResult tables = runCommand("mdb-tables -1 " + quoteArg(file.string()));
-    EXPECT_EQ(tables.status, 0) << tables.output;
-    CommandResult schema = runCommand("mdb-schema " + quoteArg(file.string()));
-    EXPECT_EQ(schema.status, 0) << schema.output;
-    CommandResult keys = runCommand("mdb-schema " + quoteArg(file.string()) + " postgres");
-
-    std::vector<std::string> reader = mdbReaderLines(file, password);
-    ASSERT_FALSE(reader.empty());
-    EXPECT_EQ(reader[0], "password " + (password.empty() ? std::string("(none)") : password));
-    EXPECT_EQ(reader[1], "created 2026-12-18T12:00:00.000Z");
-    EXPECT_EQ(reader[2], "systemtables MSysObjects,MSysACEs,MSysQueries,MSysRelationships");
-
-    for (const TableCase& t : c.tables) {
-      const std::string name = toUtf8(t.name);
-      SCOPED_TRACE(name);
-      auto shape = [&] { return create::shapeTable(t.shape, t.name, t.rows); };
-      std::vector<std::string> expected = expectedRows(shape());
-      ASSERT_EQ(expected.size(), t.rows);
-      EXPECT_NE(tables.output.find(name + "\n"), std::string::npos) << tables.output;
-      EXPECT_NE(schema.output.find("CREATE TABLE [" + name + "]"), std::string::npos);
-      if (t.shape == "tblTabel") {
-        EXPECT_NE(keys.output.find("PRIMARY KEY (\"kdtab\", \"kdrec\")"), std::string::npos) << keys.output;
-      }
-
-      EXPECT_EQ(engineRows(*db, t.name), expected);
-      EXPECT_EQ(mdbExportRows(file, name, shape()), expectedRows(shape(), true));
-      std::vector<std::string> fromReader;
-      std::string count;
-      for (const auto& line : reader) {
-        if (line.rfind("row " + name + " ", 0) == 0) fromReader.push_back(line.substr(5 + name.size()));
-        if (line.rfind("table " + name + " ", 0) == 0) count = line.substr(7 + name.size());
-      }
-      EXPECT_EQ(count, std::to_string(t.rows));
-      EXPECT_EQ(fromReader, expected);
-    }
-    if (haveFixtures()) expectFormatCheckersPass(file);
+std::string shapeName(const ::testing::TestParamInfo<ShapeCase>& info) {
+  std::string name = info.param.title;
+  for (char& ch : name) {
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
   }
+  return name;
+}
+
+class CreatedShape : public CreateTest, public ::testing::WithParamInterface<ShapeCase> {};
+
+INSTANTIATE_TEST_SUITE_P(EveryShape, CreatedShape, ::testing::ValuesIn(kShapes), shapeName);
+
+TEST_P(CreatedShape, ReadsBackTheSameInEveryReader) {
+  const ShapeCase& c = GetParam();
+  fs::path file = dir_ / (std::string(c.title).substr(0, 12) + ".mdb");
+  create::createDatabase(file, specOf(c));
+  const std::string password = toUtf8(c.password);
+
+  auto db = Database::open(openPageFile(file, false), c.password);
+  VerifyReport report = verifyDatabase(*db);
+  EXPECT_TRUE(report.ok()) << (report.problems.empty() ? "" : report.problems.front());
+
+  CommandResult tables = runCommand("mdb-tables -1 " + quoteArg(file.string()));
+  EXPECT_EQ(tables.status, 0) << tables.output;
+  CommandResult schema = runCommand("mdb-schema " + quoteArg(file.string()));
+  EXPECT_EQ(schema.status, 0) << schema.output;
+  CommandResult keys = runCommand("mdb-schema " + quoteArg(file.string()) + " postgres");
+
+  std::vector<std::string> reader = mdbReaderLines(file, password);
+  ASSERT_FALSE(reader.empty());
+  EXPECT_EQ(reader[0], "password " + (password.empty() ? std::string("(none)") : password));
+  EXPECT_EQ(reader[1], "created 2026-12-18T12:00:00.000Z");
+  EXPECT_EQ(reader[2], "systemtables MSysObjects,MSysACEs,MSysQueries,MSysRelationships");
+
+  for (const TableCase& t : c.tables) {
+    const std::string name = toUtf8(t.name);
+    SCOPED_TRACE(name);
+    auto shape = [&] { return create::shapeTable(t.shape, t.name, t.rows); };
+    std::vector<std::string> expected = expectedRows(shape());
+    ASSERT_EQ(expected.size(), t.rows);
+    EXPECT_NE(tables.output.find(name + "\n"), std::string::npos) << tables.output;
+    EXPECT_NE(schema.output.find("CREATE TABLE [" + name + "]"), std::string::npos);
+    if (t.shape == "tblTabel") {
+      EXPECT_NE(keys.output.find("PRIMARY KEY (\"kdtab\", \"kdrec\")"), std::string::npos) << keys.output;
+    }
+
+    EXPECT_EQ(engineRows(*db, t.name), expected);
+    EXPECT_EQ(mdbExportRows(file, name, shape()), expectedRows(shape(), true));
+    std::vector<std::string> fromReader;
+    std::string count;
+    for (const auto& line : reader) {
+      if (line.rfind("row " + name + " ", 0) == 0) fromReader.push_back(line.substr(5 + name.size()));
+      if (line.rfind("table " + name + " ", 0) == 0) count = line.substr(7 + name.size());
+    }
+    EXPECT_EQ(count, std::to_string(t.rows));
+    EXPECT_EQ(fromReader, expected);
+  }
+  if (haveFixtures()) expectFormatCheckersPass(file);
 }
 
 TEST_F(CreateTest, PasswordOpensTheFileAndAWrongOneIsRefused) {
