@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
+#include <stdexcept>
 
 #include "fixtures.h"
 #include "jet/create_database.h"
@@ -36,6 +38,33 @@ void copyOf(const std::string& fixture, const fs::path& path) {
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
 }
 
+// Page 1 re-laid with its second row (an empty inline map) lengthened with
+// zeros until two bytes are left: the first row cannot grow any more.
+void fillPageOne(const fs::path& path) {
+  std::vector<std::uint8_t> bytes = readBytes(path);
+  PageData page;
+  std::copy_n(bytes.begin() + 4096, 4096, page.begin());
+  const std::vector<RowSlot> slots = readRowSlots(page, 1);
+  if (slots.size() != 2) throw std::runtime_error("page 1 does not hold two rows");
+  const std::size_t first = slots[0].end - slots[0].start;
+  const std::size_t second = 4096 - format::kDataRowOffsets - 4 - first - 2;
+  PageData out{};
+  std::copy_n(page.begin(), format::kDataRowOffsets, out.begin());
+  std::copy(page.begin() + slots[0].start, page.begin() + slots[0].end, out.end() - static_cast<std::ptrdiff_t>(first));
+  const std::size_t secondAt = 4096 - first - second;
+  std::copy(page.begin() + slots[1].start, page.begin() + slots[1].end, out.begin() + static_cast<std::ptrdiff_t>(secondAt));
+  auto put16 = [&](std::size_t at, std::size_t v) {
+    out[at] = static_cast<std::uint8_t>(v);
+    out[at + 1] = static_cast<std::uint8_t>(v >> 8);
+  };
+  put16(format::kDataRowOffsets, 4096 - first);
+  put16(format::kDataRowOffsets + 2, secondAt);
+  put16(format::kDataFreeSpace, 2);
+  std::copy(out.begin(), out.end(), bytes.begin() + 4096);
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
 std::function<void(const fs::path&)> recipe(Grown which) {
   switch (which) {
     case Grown::FullLeaf25Mb:
@@ -65,6 +94,11 @@ std::function<void(const fs::path&)> recipe(Grown which) {
         create::growToSize(p, kPassword, u"Filler", 600 * 4096);
         while (fs::file_size(p) / 4096 % 32 != 0) create::growRows(p, kPassword, u"Filler", 1);
       };
+    case Grown::FullPageOne:
+      return [](const fs::path& p) {
+        fs::copy_file(grownFile(Grown::PromotingCommit), p);
+        fillPageOne(p);
+      };
   }
   return {};
 }
@@ -77,6 +111,7 @@ const char* nameOf(Grown which) {
     case Grown::ThreeLevel60Mb: return "three-level-60mb";
     case Grown::AccessTable8Mb: return "access-table-8mb";
     case Grown::PromotingCommit: return "promoting-commit";
+    case Grown::FullPageOne: return "full-page-one";
   }
   return "unknown";
 }

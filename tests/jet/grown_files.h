@@ -17,6 +17,7 @@ enum class Grown {
   ThreeLevel60Mb,     // big-multilevel.mdb with tblTabel grown to 60 MiB: a three-level key
   AccessTable8Mb,     // access/V2000_no-password.mdb with its Table1 grown to 8 MiB
   PromotingCommit,    // a small file on which the registration promotes tblTabel's maps and lengthens page 1's map
+  FullPageOne,        // the same with page 1's second row padded until page 1 is full: the global map must promote
 };
 
 // The cached file (read it, copy it; do not change it).

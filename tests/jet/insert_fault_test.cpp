@@ -14,6 +14,7 @@
 #include "jet/error.h"
 #include "jet/journal.h"
 #include "jet/row_insert.h"
+#include "jet/usage_map.h"
 #include "memory_file_system.h"
 #include "registration_run.h"
 
@@ -136,6 +137,25 @@ TEST(InsertFaults, PromotingMapsAndLengtheningPageOneAllOrNothing) {
     ASSERT_EQ(testing::registrationMessages(copy.folder(), kPassword), std::vector<std::string>{"Selesai"});
     ASSERT_EQ(testing::ownedMapType(copy.database(), kPassword, u"tblTabel"), 1) << "the commit promoted no map";
     ASSERT_GT(testing::globalMapRowLength(copy.database()), rowBefore) << "the commit did not lengthen page 1's map";
+  }
+  expectAllOrNothingUnderEveryFault(file);
+}
+
+// A commit that finds page 1 full: the global map becomes a reference map
+// over a bitmap page of its own, besides tblTabel's maps being promoted.
+TEST(InsertFaults, PromotingTheGlobalMapAllOrNothing) {
+  LORVANTA_REQUIRE_FIXTURES();
+  const std::filesystem::path file = testing::grownFile(testing::Grown::FullPageOne);
+  {
+    testing::TargetCopy copy(file);
+    testing::expectFileChecksPass(copy.database(), kPassword);
+    auto globalType = [&] {
+      auto db = Database::open(openPageFile(copy.database(), false), kPassword);
+      return readUsageMap(db->pager(), MapRef{0, format::kGlobalMapPage}, true).type;
+    };
+    ASSERT_EQ(globalType(), 0);
+    ASSERT_EQ(testing::registrationMessages(copy.folder(), kPassword), std::vector<std::string>{"Selesai"});
+    ASSERT_EQ(globalType(), 1) << "the commit did not promote the global map";
   }
   expectAllOrNothingUnderEveryFault(file);
 }
