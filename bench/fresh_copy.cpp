@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "jet/file_system.h"
+#include "jet/page/file_system.h"
 
 namespace lorvanta::bench {
 

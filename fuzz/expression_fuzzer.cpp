@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "common/utf16.h"
-#include "jet/error.h"
-#include "jet/expression.h"
-#include "jet/format.h"
-#include "jet/value_convert.h"
+#include "jet/base/error.h"
+#include "jet/operation/expression.h"
+#include "jet/base/format.h"
+#include "jet/operation/value_convert.h"
 
 namespace {
 

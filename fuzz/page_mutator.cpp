@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <random>
 
-#include "jet/format.h"
+#include "jet/base/format.h"
 
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);
 

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "jet/create_database.h"
-#include "jet/create_grow.h"
-#include "jet/create_shapes.h"
-#include "jet/error.h"
+#include "jet/create/create_database.h"
+#include "jet/create/create_grow.h"
+#include "jet/create/create_shapes.h"
+#include "jet/base/error.h"
 
 namespace {
 

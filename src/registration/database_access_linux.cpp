@@ -11,12 +11,12 @@
 #include <optional>
 
 #include "common/utf16.h"
-#include "jet/database.h"
-#include "jet/error.h"
-#include "jet/query.h"
-#include "jet/row_insert.h"
-#include "jet/update_session.h"
-#include "jet/value_convert.h"
+#include "jet/operation/database.h"
+#include "jet/base/error.h"
+#include "jet/operation/query.h"
+#include "jet/operation/row_insert.h"
+#include "jet/operation/update_session.h"
+#include "jet/operation/value_convert.h"
 #include "registration/connection_string.h"
 #include "registration/database_access.h"
 #include "winpath/winpath.h"

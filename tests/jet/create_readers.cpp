@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "common/utf16.h"
-#include "jet/decimal.h"
-#include "jet/format.h"
-#include "jet/value_format.h"
+#include "jet/base/decimal.h"
+#include "jet/base/format.h"
+#include "jet/structure/value_format.h"
 
 namespace lorvanta::jet::testing {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "jet/create_design.h"
+#include "jet/create/create_design.h"
 
 namespace lorvanta::jet::testing {
 

@@ -9,8 +9,8 @@
 
 #include "common/utf16.h"
 #include "fixtures.h"
-#include "jet/file_lock.h"
-#include "jet/journal.h"
+#include "jet/page/file_lock.h"
+#include "jet/page/journal.h"
 #include "registration/connection_string.h"
 #include "registration/database_access.h"
 

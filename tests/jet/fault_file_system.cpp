@@ -1,6 +1,6 @@
 #include "fault_file_system.h"
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 
 namespace lorvanta::jet::testing {
 namespace {

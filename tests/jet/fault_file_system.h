@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "jet/file_system.h"
+#include "jet/page/file_system.h"
 
 namespace lorvanta::jet::testing {
 

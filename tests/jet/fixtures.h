@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "jet/database.h"
-#include "jet/page_file.h"
+#include "jet/operation/database.h"
+#include "jet/page/page_file.h"
 
 namespace lorvanta::jet::testing {
 

@@ -7,11 +7,11 @@
 #include <stdexcept>
 
 #include "fixtures.h"
-#include "jet/create_database.h"
-#include "jet/create_grow.h"
-#include "jet/create_shapes.h"
-#include "jet/data_page.h"
-#include "jet/usage_map.h"
+#include "jet/create/create_database.h"
+#include "jet/create/create_grow.h"
+#include "jet/create/create_shapes.h"
+#include "jet/structure/data_page.h"
+#include "jet/structure/usage_map.h"
 
 namespace lorvanta::jet::testing {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "jet/error.h"
+#include "jet/base/error.h"
 
 namespace lorvanta::jet::testing {
 namespace {

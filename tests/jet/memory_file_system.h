@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "jet/file_system.h"
+#include "jet/page/file_system.h"
 
 namespace lorvanta::jet::testing {
 

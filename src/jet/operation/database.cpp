@@ -1,0 +1,37 @@
+#include "jet/operation/database.h"
+
+#include "common/utf16.h"
+#include "jet/base/error.h"
+
+namespace lorvanta::jet {
+
+std::unique_ptr<Database> Database::open(std::unique_ptr<PageFile> file,
+                                         const std::u16string& password) {
+  std::unique_ptr<Database> db(new Database(std::move(file)));
+  PageRef page0 = db->pager_.page(0);
+  db->header_ = readHeader(*page0);
+  checkPassword(*page0, password);
+  if (!db->header_.generalLegacySortOrder()) {
+    db->writeRefusal_ =
+        "The database uses a sort order other than General (legacy); it can be read but not "
+        "changed.";
+  } else if (!db->pager_.writable()) {
+    db->writeRefusal_ = "The database file was opened read-only.";
+  }
+  db->catalog_ = readCatalog(db->pager_);
+  return db;
+}
+
+Table Database::table(std::u16string_view name) {
+  const CatalogEntry* entry = catalog_.findTable(name);
+  if (!entry) {
+    throwError(ErrorKind::NotFound, "The table '" + toUtf8(name) + "' does not exist in the database.");
+  }
+  Table t;
+  t.entry = *entry;
+  t.def = readTableDef(pager_, entry->tableDefPage());
+  t.properties = parsePropertyBlob(readPropertyBlob(pager_, catalog_, *entry), entry->location.page);
+  return t;
+}
+
+}  // namespace lorvanta::jet

@@ -1,0 +1,114 @@
+#include "jet/operation/rewrite_check.h"
+
+#include <map>
+
+#include "common/utf16.h"
+#include "jet/base/error.h"
+#include "jet/structure/usage_map.h"
+#include "jet/operation/verify_page.h"
+
+namespace lorvanta::jet {
+namespace {
+
+
+// The rows the file holds now on a data page being rewritten, by slot:
+// empty where no live row is, and not known where the slot points at a row
+// moved to another page.
+struct PageRows {
+  std::vector<std::optional<Row>> rows;
+  std::vector<bool> movedAway;
+};
+using RowsByPage = std::map<std::uint32_t, PageRows>;
+
+PageRows rowsOf(Pager& pager, const TableDef& def, const PageData& image, std::uint32_t page) {
+  PageRows out;
+  const std::vector<RowSlot> slots = readRowSlots(image, page);
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    out.rows.emplace_back();
+    out.movedAway.push_back(slots[i].overflowPointer());
+    if (!slots[i].live()) continue;
+    RowBytes row;
+    row.location = row.storedAt = {page, static_cast<std::uint8_t>(i)};
+    row.bytes = std::span(image).subspan(slots[i].start, slots[i].end - slots[i].start);
+    out.rows.back() = decodeRow(pager, def, row, LongValues::Skip);
+  }
+  return out;
+}
+
+std::vector<std::string> indexPageProblems(Pager& pager, const TableDef& def, const RealIndex& index,
+                                           const PageData& image, std::uint32_t number,
+                                           const RowsByPage& rows) {
+  const IndexPage page = parseIndexPage(image, number, def.page);
+  std::vector<std::string> problems = indexLinkProblems(page, pager.filePageCount());
+  for (std::uint32_t linked : {page.prev, page.next}) {
+    if (linked != 0 && linked < pager.filePageCount() && !mapHolds(pager, index.usageMap, linked)) {
+      problems.push_back("index page " + std::to_string(number) + " links to page " + std::to_string(linked) +
+                         ", which is not in the index's usage map");
+    }
+  }
+  if (!page.leaf()) return problems;
+  // Entries into the data pages being rewritten: those rows are at hand.
+  for (const KeyBytes& e : page.entries) {
+    const LeafEntry entry = splitLeafEntry(e);
+    const auto onPage = rows.find(entry.row.page);
+    if (onPage == rows.end()) continue;
+    const PageRows& at = onPage->second;
+    const std::size_t slot = entry.row.row;
+    if (slot < at.movedAway.size() && at.movedAway[slot]) continue;
+    const Row* row = slot < at.rows.size() && at.rows[slot] ? &*at.rows[slot] : nullptr;
+    if (auto wrong = entryProblem(def, index, entry, row)) {
+      problems.push_back("index page " + std::to_string(number) + ": " + *wrong);
+    }
+  }
+  return problems;
+}
+
+}  // namespace
+
+void checkPagesToRewrite(Pager& pager, const Table& table) {
+  const TableDef& def = table.def;
+  // The maps are asked page by page: reading them whole would cost pages in
+  // proportion to the file.
+  auto owned = [&](std::uint32_t p) { return mapHolds(pager, def.ownedPages, p); };
+  auto inIndex = [&](const RealIndex& index, std::uint32_t p) {
+    return !index.usageMap.empty() && mapHolds(pager, index.usageMap, p);
+  };
+  std::vector<std::uint32_t> rewritten;
+  for (std::uint32_t p : pager.stagedPages()) {
+    if (p < pager.filePageCount()) rewritten.push_back(p);
+  }
+  auto refuse = [&](std::uint32_t p, const std::string& problem) {
+    throwError(ErrorKind::Corrupt, "Table '" + toUtf8(table.entry.name) + "': the insert would rewrite page " +
+                                       std::to_string(p) + ", which is damaged: " + problem + "; nothing was written.");
+  };
+  // Data pages first: the index entries are then checked against their rows.
+  RowsByPage rows;
+  for (std::uint32_t p : rewritten) {
+    if (!owned(p)) continue;
+    const PageRef image = pager.original(p);
+    const std::vector<std::string> problems = dataPageProblems(pager, def, *image, p);
+    if (!problems.empty()) refuse(p, problems.front());
+    rows.emplace(p, rowsOf(pager, def, *image, p));
+  }
+  for (std::uint32_t p : rewritten) {
+    if (owned(p)) continue;
+    const PageRef image = pager.original(p);
+    std::vector<std::string> problems;
+    try {
+      bool indexPage = false;
+      for (std::size_t i = 0; i < def.realIndexes.size(); ++i) {
+        if (!inIndex(def.realIndexes[i], p)) continue;
+        indexPage = true;
+        problems = indexPageProblems(pager, def, def.realIndexes[i], *image, p, rows);
+        if (!problems.empty()) break;
+      }
+      // Rows of maps and long values: their offset table must hold.
+      if (!indexPage && (*image)[0] == format::kPageData) readRowSlots(*image, p);
+    } catch (const JetError& e) {
+      problems.push_back(e.what());
+    }
+    if (!problems.empty()) refuse(p, problems.front());
+  }
+}
+
+}  // namespace lorvanta::jet

@@ -1,0 +1,121 @@
+#include "jet/operation/verify_allocation.h"
+
+#include <map>
+#include <set>
+
+#include "common/utf16.h"
+#include "jet/base/bytes.h"
+#include "jet/base/error.h"
+#include "jet/structure/index_page.h"
+#include "jet/structure/row.h"
+#include "jet/operation/verify_page.h"
+
+namespace lorvanta::jet {
+
+namespace {
+
+void checkTable(Database& db, const Table& table, const std::set<std::uint32_t>& freeGlobally,
+                std::map<std::uint32_t, std::string>& owners, VerifyReport& report) {
+  Pager& pager = db.pager();
+  const std::string name = "table '" + toUtf8(table.entry.name) + "'";
+  auto own = [&](std::uint32_t page, const std::string& owner) {
+    if (freeGlobally.count(page)) {
+      report.problems.push_back(name + ": page " + std::to_string(page) + " of " + owner +
+                                " is marked free in the global usage map");
+    }
+    auto [it, fresh] = owners.emplace(page, owner);
+    if (!fresh) {
+      report.problems.push_back(name + ": page " + std::to_string(page) + " is owned by " + it->second +
+                                " and by " + owner);
+    }
+  };
+  // A reference map's bitmap pages belong to the map: in use, nobody else's.
+  auto read = [&](const MapRef& where, const std::string& owner) {
+    UsageMap map = readUsageMap(pager, where);
+    for (std::uint32_t b : map.bitmapPages) {
+      if (b != 0) own(b, "the usage bitmap of " + owner);
+    }
+    return map.pages;
+  };
+  read(table.def.freeSpacePages, name + " free-space map");
+  for (const LongValueMaps& lv : table.def.longValueMaps) {
+    const std::string column = name + " column " + std::to_string(lv.columnNumber);
+    if (!lv.owned.empty()) {
+      for (std::uint32_t p : read(lv.owned, column + " long values")) own(p, column + " long values");
+    }
+    if (!lv.free.empty()) read(lv.free, column + " long values with room");
+  }
+  for (std::uint32_t p : read(table.def.ownedPages, name)) {
+    own(p, name);
+    for (const std::string& problem : dataPageProblems(pager, table.def, *pager.page(p), p)) {
+      report.problems.push_back(name + ": " + problem);
+    }
+  }
+  std::size_t nonNullKeys = 0;
+  std::vector<std::size_t> ignoreNulls;
+  for (std::size_t i = 0; i < table.def.realIndexes.size(); ++i) {
+    const RealIndex& index = table.def.realIndexes[i];
+    if (!index.usageMap.empty()) {
+      const std::string owner = name + " index " + std::to_string(i);
+      for (std::uint32_t p : read(index.usageMap, owner)) own(p, owner);
+    }
+    if (index.ignoreNulls()) ignoreNulls.push_back(i);
+  }
+  for (std::size_t i : ignoreNulls) {
+    const RealIndex& index = table.def.realIndexes[i];
+    nonNullKeys = 0;
+    scanRows(pager, table.def, [&](const RowBytes& r) {
+      for (const IndexColumn& ic : index.columns) {
+        const Column* c = table.def.columnByNumber(ic.columnNumber);
+        if (c && !decodeColumn(pager, table.def, r, *c, LongValues::Skip).null) {
+          ++nonNullKeys;
+          break;
+        }
+      }
+      return true;
+    });
+    std::size_t entries = 0;
+    forEachIndexEntry(pager, table.def, index, {}, [&](const LeafEntry&) {
+      ++entries;
+      return true;
+    });
+    if (entries != nonNullKeys) {
+      report.problems.push_back(name + " index " + std::to_string(i) + " (ignore nulls): " +
+                                std::to_string(entries) + " entries for " + std::to_string(nonNullKeys) +
+                                " rows with a key");
+    }
+  }
+}
+
+}  // namespace
+
+VerifyReport verifyAllocation(Database& db) {
+  VerifyReport report;
+  std::set<std::uint32_t> freeGlobally;
+  UsageMap global;
+  try {
+    global = readUsageMap(db.pager(), MapRef{0, format::kGlobalMapPage}, true);
+    freeGlobally.insert(global.pages.begin(), global.pages.end());
+  } catch (const JetError& e) {
+    report.problems.push_back(std::string("global usage map: ") + e.what());
+    return report;
+  }
+  std::map<std::uint32_t, std::string> owners;
+  for (std::uint32_t b : global.bitmapPages) {
+    if (b == 0) continue;
+    owners.emplace(b, "the global usage map's bitmap");
+    if (freeGlobally.count(b)) {
+      report.problems.push_back("global usage map: its bitmap page " + std::to_string(b) + " is marked free in itself");
+    }
+  }
+  for (const auto& entry : db.catalog().tables(true)) {
+    try {
+      checkTable(db, db.table(entry.name), freeGlobally, owners, report);
+    } catch (const JetError& e) {
+      report.problems.push_back("table '" + toUtf8(entry.name) + "': " + e.what());
+    }
+  }
+  return report;
+}
+
+}  // namespace lorvanta::jet

@@ -1,0 +1,13 @@
+// Consistency of what an insert allocates and places, across the file: every
+// page a table, index or memo column owns, and every bitmap page of a
+// reference map, is in use in the global map (page 1) and owned once; every data page's free-space field is exact; an "ignore nulls" index
+// has one entry per row whose key is not all Null.
+#pragma once
+
+#include "jet/operation/verify.h"
+
+namespace lorvanta::jet {
+
+VerifyReport verifyAllocation(Database& db);
+
+}  // namespace lorvanta::jet

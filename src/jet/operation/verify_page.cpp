@@ -1,0 +1,84 @@
+#include "jet/operation/verify_page.h"
+
+#include <algorithm>
+
+#include "jet/base/bytes.h"
+#include "jet/base/error.h"
+
+namespace lorvanta::jet {
+
+std::optional<std::string> freeSpaceProblem(const PageData& image, std::uint32_t page) {
+  std::vector<RowSlot> slots = readRowSlots(image, page);
+  std::size_t lowest = format::kPageSize;
+  for (const RowSlot& s : slots) lowest = std::min<std::size_t>(lowest, s.start);
+  const std::size_t exact = lowest - (format::kDataRowOffsets + 2 * slots.size());
+  const std::uint16_t recorded = ByteView(image, page).u16(format::kDataFreeSpace);
+  if (recorded == exact) return std::nullopt;
+  return "data page " + std::to_string(page) + " says " + std::to_string(recorded) + " bytes free, its rows leave " +
+         std::to_string(exact);
+}
+
+std::vector<std::string> dataPageProblems(Pager& pager, const TableDef& table, const PageData& image,
+                                          std::uint32_t page) {
+  std::vector<std::string> problems;
+  try {
+    checkDataPage(image, page, table.page);
+    std::vector<RowSlot> slots = readRowSlots(image, page);
+    if (auto free = freeSpaceProblem(image, page)) problems.push_back(*free);
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      if (!slots[i].live()) continue;
+      RowBytes row;
+      row.location = row.storedAt = {page, static_cast<std::uint8_t>(i)};
+      row.bytes = std::span(image).subspan(slots[i].start, slots[i].end - slots[i].start);
+      try {
+        decodeRow(pager, table, row, LongValues::Skip);
+      } catch (const JetError& e) {
+        problems.push_back("data page " + std::to_string(page) + " row " + std::to_string(i) +
+                           " does not decode: " + e.what());
+      }
+    }
+  } catch (const JetError& e) {
+    problems.push_back(e.what());
+  }
+  return problems;
+}
+
+std::optional<std::string> entryProblem(const TableDef& t, const RealIndex& index, const LeafEntry& e,
+                                        const Row* row) {
+  const std::string entry = "page " + std::to_string(e.row.page) + " row " + std::to_string(e.row.row);
+  if (!row) return "an entry points at " + entry + ", which is not a live row";
+  KeyBytes key;
+  for (const auto& ic : index.columns) {
+    const Column* c = t.columnByNumber(ic.columnNumber);
+    if (!c || !keyEncodable(*c, ic.ascending)) return std::nullopt;
+    const Value& v = (*row)[static_cast<std::size_t>(c - t.columns.data())];
+    try {
+      KeyBytes segment = encodeSegment(*c, v, ic.ascending);
+      key.insert(key.end(), segment.begin(), segment.end());
+    } catch (const JetError&) {
+      return std::nullopt;  // a character outside the known table: cannot compare
+    }
+  }
+  if (std::equal(key.begin(), key.end(), e.key.begin(), e.key.end())) return std::nullopt;
+  return "the entry for " + entry + " does not match the row's values";
+}
+
+std::vector<std::string> indexLinkProblems(const IndexPage& page, std::uint32_t pageCount) {
+  std::vector<std::string> problems;
+  auto check = [&](const char* what, std::uint32_t target) {
+    if (target >= pageCount) {
+      problems.push_back("index page " + std::to_string(page.number) + " has its " + what + " at page " +
+                         std::to_string(target) + ", past the end of the file (" + std::to_string(pageCount) +
+                         " pages)");
+    }
+  };
+  check("previous page", page.prev);
+  check("next page", page.next);
+  check("tail page", page.tail);
+  if (!page.leaf()) {
+    for (const KeyBytes& e : page.entries) check("child", nodeChild(e));
+  }
+  return problems;
+}
+
+}  // namespace lorvanta::jet

@@ -1,0 +1,136 @@
+#include "jet/page/file_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "jet/base/error.h"
+#include "winpath/wine_names.h"
+
+namespace lorvanta::jet {
+namespace {
+
+[[noreturn]] void ioError(const std::string& what, const std::filesystem::path& path) {
+  throwError(ErrorKind::Io, what + " '" + path.string() + "': " + std::strerror(errno) + ".");
+}
+
+[[noreturn]] void inUse(const std::string& why) {
+  throwError(ErrorKind::Busy, "The database is in use by another program: " + why + ".");
+}
+
+struct flock byteRange(short type, std::uint64_t first, std::uint64_t last) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(first);
+  lock.l_len = last == 0 ? 0 : static_cast<off_t>(last - first + 1);  // 0: to the end and beyond
+  return lock;
+}
+
+// Open-file-description locks where the kernel has them, process locks else.
+int fcntlLock(int fd, bool query, struct flock& lock) {
+  int result = ::fcntl(fd, query ? F_OFD_GETLK : F_OFD_SETLK, &lock);
+  if (result != 0 && errno == EINVAL) result = ::fcntl(fd, query ? F_GETLK : F_SETLK, &lock);
+  return result;
+}
+
+// False when another holder has a conflicting lock; never waits.
+bool tryLock(int fd, std::uint64_t first, std::uint64_t last, const std::filesystem::path& path) {
+  struct flock lock = byteRange(F_WRLCK, first, last);
+  if (fcntlLock(fd, false, lock) == 0) return true;
+  if (errno == EAGAIN || errno == EACCES) return false;
+  ioError("Cannot lock", path);
+}
+
+bool userByteHeld(int fd, const std::filesystem::path& path) {
+  struct flock lock = byteRange(F_WRLCK, kJetFirstUserLock, kJetLastUserLock);
+  if (fcntlLock(fd, true, lock) != 0) ioError("Cannot test the locks of", path);
+  return lock.l_type != F_UNLCK;
+}
+
+int openFile(const std::filesystem::path& path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+std::filesystem::path jetLockFileFor(const std::filesystem::path& database) {
+  std::filesystem::path expected = database;
+  expected.replace_extension(".ldb");
+  const std::filesystem::path folder = database.has_parent_path() ? database.parent_path() : ".";
+  return expected.parent_path() / matchEntry(folder, expected.filename().string());
+}
+
+bool jetLockFileHasLiveUser(const std::filesystem::path& lockFile) {
+  int fd = openFile(lockFile, O_RDONLY);
+  if (fd < 0) {
+    if (errno == ENOENT) return false;
+    ioError("Cannot open Jet's lock file", lockFile);
+  }
+  bool held = false;
+  try {
+    held = userByteHeld(fd, lockFile);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
+  return held;
+}
+
+FileLock::FileLock(const std::filesystem::path& database) {
+  try {
+    databaseFd_ = openFile(database, O_RDWR);
+    if (databaseFd_ < 0) ioError("Cannot open the database file", database);
+    if (::flock(databaseFd_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) inUse("'" + database.string() + "' is locked");
+      ioError("Cannot lock the database file", database);
+    }
+    if (!tryLock(databaseFd_, 0, 0, database)) inUse("'" + database.string() + "' is locked");
+
+    lockFilePath_ = jetLockFileFor(database);
+    lockFileFd_ = openFile(lockFilePath_, O_RDWR | O_CREAT | O_EXCL);
+    if (lockFileFd_ < 0 && errno == EEXIST) lockFileFd_ = openFile(lockFilePath_, O_RDWR);
+    if (lockFileFd_ < 0) ioError("Cannot open Jet's lock file", lockFilePath_);
+    if (userByteHeld(lockFileFd_, lockFilePath_))
+      inUse("'" + lockFilePath_.string() + "' shows another user of the database");
+    if (!tryLock(lockFileFd_, kJetFirstUserLock, kJetLastLock, lockFilePath_))
+      inUse("another program holds a lock in '" + lockFilePath_.string() + "'");
+  } catch (...) {
+    release();
+    throw;
+  }
+}
+
+FileLock::~FileLock() { release(); }
+
+void FileLock::release() {
+  if (lockFileFd_ >= 0) {
+    // Deleted while our locks still keep every Jet out, whoever made it: one
+    // we found had no user holding it, so a program that ended or crashed
+    // left it, and Jet deletes it when its last user leaves. A held user byte
+    // (impossible while we hold them all, but cheap to check) keeps the file.
+    bool othersHold = true;
+    try {
+      othersHold = userByteHeld(lockFileFd_, lockFilePath_);
+    } catch (const JetError&) {
+    }
+    if (!othersHold) ::unlink(lockFilePath_.c_str());
+    ::close(lockFileFd_);
+    lockFileFd_ = -1;
+  }
+  if (databaseFd_ >= 0) {
+    ::close(databaseFd_);  // drops the fcntl lock and the flock
+    databaseFd_ = -1;
+  }
+}
+
+}  // namespace lorvanta::jet

@@ -1,0 +1,95 @@
+#include "jet/page/journal.h"
+
+#include <random>
+#include <string>
+
+#include "jet/base/error.h"
+#include "jet/page/journal_format.h"
+#include "jet/page/journal_restore.h"
+
+namespace lorvanta::jet {
+namespace {
+
+std::uint32_t randomSalt() {
+  std::random_device device;
+  return static_cast<std::uint32_t>(device());
+}
+
+}  // namespace
+
+std::filesystem::path journalPathFor(const std::filesystem::path& database) {
+  std::filesystem::path journal = database;
+  journal += "-journal";
+  return journal;
+}
+
+RollbackJournal::RollbackJournal(FileSystem& fileSystem, const std::filesystem::path& databasePath)
+    : fileSystem_(fileSystem), journalPath_(journalPathFor(databasePath)) {}
+
+void RollbackJournal::save(const PendingCommit& commit) {
+  if (state_ != State::Idle) throwError(ErrorKind::Unsupported, "A journal holds one commit only.");
+  if (fileSystem_.exists(journalPath_)) {
+    throwError(ErrorKind::Io, "'" + journalPath_.string() +
+                                  "' is left from an interrupted write; open the database again "
+                                  "to restore it. Nothing was written.");
+  }
+  const journal::Contents contents = journal::contentsOf(commit);
+  std::unique_ptr<PageFile> file = fileSystem_.create(journalPath_);
+  try {
+    const std::uint32_t salt = randomSalt();
+    file->write(0, journal::encodeHeader(contents, salt));
+    std::uint64_t offset = journal::kHeaderSize;
+    auto put = [&](const std::vector<std::uint8_t>& record) {
+      file->write(offset, record);
+      offset += record.size();
+    };
+    for (const auto& page : contents.rewritten) put(journal::encodeRecord(page, salt));
+    for (const auto& page : contents.appended) put(journal::encodeRecord(page, salt));
+    file->sync();
+    file.reset();
+    fileSystem_.syncDirectory(journalPath_.parent_path());
+  } catch (const JetError& error) {
+    file.reset();
+    try {
+      removeDurably(fileSystem_, journalPath_);
+    } catch (const JetError&) {
+      // Left behind it is harmless: cut short, it fails its checks on the next
+      // open and is deleted; complete (only the folder sync failed), it finds
+      // the file untouched, and rolling back writes what the file holds.
+    }
+    throwError(ErrorKind::Io, std::string(error.what()) + " Nothing was written to the database.");
+  }
+  originalFileSize_ = commit.originalFileSize;
+  originals_ = commit.originals;
+  state_ = State::Saved;
+}
+
+void RollbackJournal::clear() {
+  if (state_ != State::Saved) return;
+  fileSystem_.remove(journalPath_);
+  try {
+    fileSystem_.syncDirectory(journalPath_.parent_path());
+  } catch (const JetError& error) {
+    state_ = State::Uncertain;
+    throwError(ErrorKind::Io, std::string(error.what()) +
+                                  " The change is written, but a crash before the database is "
+                                  "next opened may undo it.");
+  }
+  state_ = State::Committed;
+  originals_.clear();
+}
+
+void RollbackJournal::undo(PageFile& database) {
+  if (state_ != State::Saved) return;
+  try {
+    restorePages(database, originals_, originalFileSize_);
+    removeDurably(fileSystem_, journalPath_);
+  } catch (const JetError& error) {
+    throwError(ErrorKind::Io, std::string(error.what()) + " The database is restored from '" +
+                                  journalPath_.string() + "' when it is next opened.");
+  }
+  state_ = State::Idle;
+  originals_.clear();
+}
+
+}  // namespace lorvanta::jet

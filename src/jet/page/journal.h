@@ -1,0 +1,106 @@
+// The rollback journal that makes a pager commit atomic.
+//
+// The journal is "<database file name>-journal" beside the database (for
+// dbQOR.mdb: dbQOR.mdb-journal). Jet never uses that name (its lock file is
+// dbQOR.ldb).
+//
+// A commit, with the database lock held (file_lock.h) from before the first
+// page was read:
+//  1. The pager takes the current image of every page it will overwrite
+//     (from its cache, which was read under the lock, else from the file).
+//  2. save(): create the journal (exclusively: one that exists means recovery
+//     has not run) and write it (journal_format.h): the file's length before
+//     and after the commit, a digest of page 0, and per page the original
+//     image and digests of the image the commit writes; appended pages get
+//     their digests only.
+//  3. save(): fsync the journal. The rollback data must be on disk before the
+//     first original byte is overwritten.
+//  4. save(): fsync the folder. The journal's name must be on disk too, or a
+//     crash would leave a half-written database and no journal to find.
+//  5. The pager writes the changed pages in place and the new pages at the end.
+//  6. The pager fsyncs the database: every new page is on disk before the
+//     journal, the only way back, goes away.
+//  7. clear(): delete the journal and fsync the folder. This is the commit
+//     point: once the name is gone on disk the next open keeps the new pages.
+// When a step fails: in 2-4 save() deletes the journal and throws (the database
+// was not touched). In 5-6 the pager calls undo(), which writes the originals
+// back into the pager's file, truncates, fsyncs and deletes the journal; if
+// that fails too the journal stays and the next open rolls back, and the pager
+// throws. In 7, a journal that cannot be deleted is undone the same way; a folder fsync
+// that fails after the delete is the one uncertain case: the pages are written
+// but a crash now could bring the journal back and undo them (uncertain()).
+//
+// Recovery (recoverJournal), on every open with the lock held, before any page
+// is read:
+//  - no journal: nothing to do; something else of that name (a folder, a
+//    pipe): refused, nothing is opened;
+//  - a journal cut off while it was written (before its fsync, so before the
+//    database was touched) fails its length or checksums: it is deleted;
+//  - a complete journal is applied only to the file its commit left: every
+//    journaled page holds, sector by sector, its old or its new bytes, the
+//    length lies between the old and the new one, pages past the old end hold
+//    the new bytes or nothing, and page 0 is unchanged. Then the originals go
+//    back, the file is cut to its old length and synced, the journal deleted
+//    and the folder synced; a crash meanwhile leaves the journal, so recovery
+//    runs again (it is idempotent).
+//  - Otherwise the file was changed after the interrupted commit (by another
+//    program, or replaced by another copy) and rolling back would destroy
+//    that change: nothing is written, the journal is renamed to
+//    "<journal>-not-applied" (a journal of the earlier format, which cannot
+//    show this, likewise) and the open is refused with a description. The
+//    next open finds no journal and goes ahead.
+// Jet and other programs know nothing of the journal, so the commit's own
+// lock cannot keep them from writing between a crash and the next open. A
+// change only to pages the commit did not write cannot be seen without
+// reading the whole file, and needs not be: the rollback writes only the
+// commit's own pages and cuts only what it appended, so such a change stays.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "jet/page/file_system.h"
+#include "jet/page/pager.h"
+
+namespace lorvanta::jet {
+
+std::filesystem::path journalPathFor(const std::filesystem::path& database);
+// Where a journal that does not belong to the file beside it is kept.
+inline constexpr const char* kSetAsideSuffix = "-not-applied";
+
+class RollbackJournal final : public Journal {
+ public:
+  // The journal of the database at databasePath, beside it.
+  RollbackJournal(FileSystem& fileSystem, const std::filesystem::path& databasePath);
+  RollbackJournal(const RollbackJournal&) = delete;
+  RollbackJournal& operator=(const RollbackJournal&) = delete;
+
+  void save(const PendingCommit& commit) override;
+  void clear() override;
+  // Puts the original pages back after a failed commit; throws JetError(Io)
+  // when it cannot, leaving the journal for the next open.
+  void undo(PageFile& database) override;
+  // clear() threw after the journal was deleted: the new pages are written
+  // and stay unless a crash comes before the deletion reaches the disk.
+  bool uncertain() const { return state_ == State::Uncertain; }
+
+ private:
+  enum class State { Idle, Saved, Committed, Uncertain };
+
+  FileSystem& fileSystem_;
+  std::filesystem::path journalPath_;
+  State state_ = State::Idle;
+  std::uint64_t originalFileSize_ = 0;
+  std::vector<std::pair<std::uint32_t, PageData>> originals_;
+};
+
+enum class RecoveryOutcome { NoJournal, RolledBack, Discarded };
+
+// Throws JetError(Io) when a journal cannot be applied, or must not be (the
+// file changed since; the journal is then set aside); the database must then
+// not be read or written.
+RecoveryOutcome recoverJournal(FileSystem& fileSystem, const std::filesystem::path& databasePath,
+                               PageFile& database);
+
+}  // namespace lorvanta::jet

@@ -1,0 +1,191 @@
+#include "jet/page/journal_format.h"
+
+#include <algorithm>
+
+namespace lorvanta::jet::journal {
+namespace {
+
+constexpr std::array<std::uint8_t, 8> kMagic = {'J', 'E', 'T', 'J', 'R', 'N', 'L', '2'};
+constexpr std::array<std::uint8_t, 8> kOlderMagic = {'J', 'E', 'T', 'J', 'R', 'N', 'L', '1'};
+constexpr std::size_t kPageSize = format::kPageSize;
+constexpr std::size_t kDigestsSize = 8 * kSectorsPerPage;
+constexpr std::size_t kRewrittenSize = 4 + kPageSize + kDigestsSize + 4;
+constexpr std::size_t kAppendedSize = 4 + kDigestsSize + 4;
+
+std::uint32_t crc32(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
+  static const std::array<std::uint32_t, 256> table = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      std::uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  crc = ~crc;
+  for (std::uint8_t b : bytes) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}
+
+void put32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+void put64(std::uint8_t* p, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+std::uint32_t get32(const std::uint8_t* p) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+std::uint64_t get64(const std::uint8_t* p) {
+  std::uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+
+// The salt first, so that a block of an earlier journal, which a crash can
+// expose inside a new file, does not pass as a record of this one.
+std::uint32_t recordChecksum(std::uint32_t salt, std::span<const std::uint8_t> body) {
+  std::array<std::uint8_t, 4> saltBytes{};
+  put32(saltBytes.data(), salt);
+  return crc32(crc32(0, saltBytes), body);
+}
+
+void putDigests(std::uint8_t* p, const SectorDigests& digests) {
+  for (std::size_t i = 0; i < kSectorsPerPage; ++i) put64(p + 8 * i, digests[i]);
+}
+SectorDigests getDigests(const std::uint8_t* p) {
+  SectorDigests digests{};
+  for (std::size_t i = 0; i < kSectorsPerPage; ++i) digests[i] = get64(p + 8 * i);
+  return digests;
+}
+
+std::vector<std::uint8_t> sealed(std::vector<std::uint8_t> record, std::uint32_t salt) {
+  const std::size_t body = record.size() - 4;
+  put32(&record[body], recordChecksum(salt, std::span(record.data(), body)));
+  return record;
+}
+
+bool sealIntact(const std::uint8_t* record, std::size_t size, std::uint32_t salt) {
+  return get32(record + size - 4) == recordChecksum(salt, std::span(record, size - 4));
+}
+
+}  // namespace
+
+std::uint64_t digest(std::span<const std::uint8_t> bytes) {
+  // FNV-1a, then a 64-bit finaliser so that every input bit reaches every output bit.
+  std::uint64_t h = 0xCBF29CE484222325ull;
+  for (std::uint8_t b : bytes) h = (h ^ b) * 0x100000001B3ull;
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 33;
+  return h;
+}
+
+SectorDigests sectorDigests(const PageData& page) {
+  SectorDigests digests{};
+  for (std::size_t i = 0; i < kSectorsPerPage; ++i) {
+    digests[i] = digest(std::span(page).subspan(i * kSectorSize, kSectorSize));
+  }
+  return digests;
+}
+
+Contents contentsOf(const PendingCommit& commit) {
+  Contents c;
+  c.originalLength = commit.originalFileSize;
+  c.newLength = commit.newFileSize;
+  c.headerDigest = digest(*commit.header);
+  std::size_t next = 0;
+  for (const auto& [page, image] : commit.images) {
+    if (static_cast<std::uint64_t>(page) * kPageSize < commit.originalFileSize) {
+      while (next < commit.originals.size() && commit.originals[next].first != page) ++next;
+      if (next == commit.originals.size()) continue;
+      c.rewritten.push_back({page, commit.originals[next].second, sectorDigests(*image)});
+    } else {
+      c.appended.push_back({page, sectorDigests(*image)});
+    }
+  }
+  return c;
+}
+
+std::vector<std::uint8_t> encodeHeader(const Contents& c, std::uint32_t salt) {
+  std::vector<std::uint8_t> h(kHeaderSize);
+  std::copy(kMagic.begin(), kMagic.end(), h.begin());
+  put32(&h[8], kPageSize);
+  put32(&h[12], static_cast<std::uint32_t>(c.rewritten.size()));
+  put32(&h[16], static_cast<std::uint32_t>(c.appended.size()));
+  put32(&h[20], salt);
+  put64(&h[24], c.originalLength);
+  put64(&h[32], c.newLength);
+  put64(&h[40], c.headerDigest);
+  put32(&h[60], crc32(0, std::span(h.data(), 60)));
+  return h;
+}
+
+std::vector<std::uint8_t> encodeRecord(const RewrittenPage& page, std::uint32_t salt) {
+  std::vector<std::uint8_t> r(kRewrittenSize);
+  put32(&r[0], page.page);
+  std::copy(page.original.begin(), page.original.end(), r.begin() + 4);
+  putDigests(&r[4 + kPageSize], page.next);
+  return sealed(std::move(r), salt);
+}
+
+std::vector<std::uint8_t> encodeRecord(const AppendedPage& page, std::uint32_t salt) {
+  std::vector<std::uint8_t> r(kAppendedSize);
+  put32(&r[0], page.page);
+  putDigests(&r[4], page.next);
+  return sealed(std::move(r), salt);
+}
+
+std::optional<std::uint64_t> journalLength(std::span<const std::uint8_t> h) {
+  if (h.size() < kHeaderSize || !std::equal(kMagic.begin(), kMagic.end(), h.begin())) return std::nullopt;
+  if (get32(&h[60]) != crc32(0, h.first(60)) || get32(&h[8]) != kPageSize) return std::nullopt;
+  const std::uint64_t rewritten = get32(&h[12]), appended = get32(&h[16]);
+  if (rewritten + appended > format::kMaxPages) return std::nullopt;
+  return kHeaderSize + rewritten * kRewrittenSize + appended * kAppendedSize;
+}
+
+bool olderFormat(std::span<const std::uint8_t> h) {
+  return h.size() >= kOlderMagic.size() && std::equal(kOlderMagic.begin(), kOlderMagic.end(), h.begin());
+}
+
+std::optional<Contents> decode(std::span<const std::uint8_t> bytes) {
+  const std::optional<std::uint64_t> length = journalLength(bytes);
+  if (!length || bytes.size() != *length) return std::nullopt;
+  const std::uint8_t* h = bytes.data();
+  Contents c;
+  const std::uint32_t rewritten = get32(h + 12), appended = get32(h + 16), salt = get32(h + 20);
+  c.originalLength = get64(h + 24);
+  c.newLength = get64(h + 32);
+  c.headerDigest = get64(h + 40);
+  if (c.originalLength % kPageSize != 0 || c.newLength % kPageSize != 0 || c.newLength < c.originalLength) {
+    return std::nullopt;
+  }
+  const std::uint64_t originalPages = c.originalLength / kPageSize, newPages = c.newLength / kPageSize;
+  const std::uint8_t* r = h + kHeaderSize;
+  std::uint64_t previous = 0;
+  for (std::uint32_t i = 0; i < rewritten; ++i, r += kRewrittenSize) {
+    const std::uint32_t page = get32(r);
+    if (!sealIntact(r, kRewrittenSize, salt) || page >= originalPages || (i > 0 && page <= previous)) {
+      return std::nullopt;
+    }
+    previous = page;
+    RewrittenPage p{page, {}, getDigests(r + 4 + kPageSize)};
+    std::copy(r + 4, r + 4 + kPageSize, p.original.begin());
+    c.rewritten.push_back(p);
+  }
+  for (std::uint32_t i = 0; i < appended; ++i, r += kAppendedSize) {
+    const std::uint32_t page = get32(r);
+    if (!sealIntact(r, kAppendedSize, salt) || page < originalPages || page >= newPages ||
+        (!c.appended.empty() && page <= c.appended.back().page)) {
+      return std::nullopt;
+    }
+    c.appended.push_back({page, getDigests(r + 4)});
+  }
+  return c;
+}
+
+}  // namespace lorvanta::jet::journal

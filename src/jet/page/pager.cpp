@@ -1,0 +1,163 @@
+#include "jet/page/pager.h"
+
+#include <string>
+
+#include "jet/base/error.h"
+
+namespace lorvanta::jet {
+
+namespace {
+constexpr std::size_t kCacheLimit = 2048;  // 8 MiB of pages
+}
+
+Pager::Pager(std::unique_ptr<PageFile> file) : file_(std::move(file)) {
+  std::uint64_t size = file_->size();
+  if (size == 0) throwError(ErrorKind::NotJet4, "The file is empty; it is not a Jet database.");
+  if (size < format::kPageSize) {
+    throwError(ErrorKind::NotJet4, "The file is too short (" + std::to_string(size) +
+                                       " bytes) to be a Jet 4 database.");
+  }
+  if (size % format::kPageSize != 0) {
+    throwCorrupt("the file is truncated: its size " + std::to_string(size) +
+                     " is not a whole number of 4096-byte pages",
+                 static_cast<std::uint32_t>(size / format::kPageSize), size % format::kPageSize);
+  }
+  if (size / format::kPageSize > format::kMaxPages) {
+    throwError(ErrorKind::NotJet4, "The file is larger than a Jet 4 database can be.");
+  }
+  filePages_ = pageCount_ = static_cast<std::uint32_t>(size / format::kPageSize);
+}
+
+PageRef Pager::page(std::uint32_t page) {
+  requireUsable();
+  ++counters_.pageFetches;
+  if (page >= pageCount_) {
+    throwCorrupt("a reference to page " + std::to_string(page) + " lies beyond the end of the file (" +
+                     std::to_string(pageCount_) + " pages)",
+                 page, 0);
+  }
+  if (auto it = staged_.find(page); it != staged_.end()) return it->second;
+  if (auto it = cache_.find(page); it != cache_.end()) return it->second;
+  return readFromFile(page);
+}
+
+PageRef Pager::readFromFile(std::uint32_t page) {
+  auto data = std::make_shared<PageData>();
+  file_->read(static_cast<std::uint64_t>(page) * format::kPageSize, *data);
+  ++counters_.pagesRead;
+  if (cache_.size() >= kCacheLimit) cache_.clear();
+  cache_.emplace(page, data);
+  return data;
+}
+
+void Pager::begin() {
+  if (inTransaction_) return;
+  requireUsable();
+  if (!file_->writable()) {
+    throwError(ErrorKind::Unsupported, "The database file was opened read-only.");
+  }
+  if (!file_->tryLockExclusive()) {
+    throwError(ErrorKind::Busy, "The database is in use by another program.");
+  }
+  inTransaction_ = true;
+}
+
+PageData& Pager::stage(std::uint32_t page) {
+  if (!inTransaction_) throwError(ErrorKind::Unsupported, "A page was changed outside a transaction.");
+  if (auto it = staged_.find(page); it != staged_.end()) return *it->second;
+  PageRef current = this->page(page);
+  auto copy = std::make_shared<PageData>(*current);
+  staged_.emplace(page, copy);
+  return *copy;
+}
+
+std::uint32_t Pager::append() {
+  if (!inTransaction_) throwError(ErrorKind::Unsupported, "A page was added outside a transaction.");
+  if (pageCount_ >= format::kMaxPages) {
+    throwError(ErrorKind::Unsupported, "The database has reached the largest size Jet allows.");
+  }
+  std::uint32_t page = pageCount_++;
+  staged_.emplace(page, std::make_shared<PageData>());
+  return page;
+}
+
+std::vector<std::uint32_t> Pager::stagedPages() const {
+  std::vector<std::uint32_t> pages;
+  for (const auto& [page, data] : staged_) pages.push_back(page);
+  return pages;
+}
+
+PageRef Pager::original(std::uint32_t page) {
+  requireUsable();
+  if (page >= filePages_) {
+    throwCorrupt("page " + std::to_string(page) + " is not in the file yet", page, 0);
+  }
+  // The cache holds the file's image: it was read under the lock, which
+  // the writer takes before its first read, or written by our last commit.
+  if (auto cached = cache_.find(page); cached != cache_.end()) return cached->second;
+  auto data = std::make_shared<PageData>();
+  file_->read(static_cast<std::uint64_t>(page) * format::kPageSize, *data);
+  ++counters_.pagesRead;
+  return data;
+}
+
+PendingCommit Pager::pendingCommit() {
+  PendingCommit pending;
+  pending.originalFileSize = static_cast<std::uint64_t>(filePages_) * format::kPageSize;
+  pending.newFileSize = static_cast<std::uint64_t>(pageCount_) * format::kPageSize;
+  for (const auto& [page, data] : staged_) {
+    pending.images.emplace_back(page, data);
+    if (page < filePages_) pending.originals.emplace_back(page, *original(page));
+  }
+  if (!pending.originals.empty() && pending.originals.front().first == 0) {
+    pending.header = std::make_shared<PageData>(pending.originals.front().second);
+  } else {
+    pending.header = page(0);
+  }
+  return pending;
+}
+
+void Pager::commit(Journal& journal) {
+  if (!inTransaction_) return;
+  requireUsable();
+  journal.save(pendingCommit());
+  try {
+    for (const auto& [page, data] : staged_) {
+      file_->write(static_cast<std::uint64_t>(page) * format::kPageSize, *data);
+      ++counters_.pagesWritten;
+    }
+    file_->sync();
+    ++counters_.syncs;
+    journal.clear();
+  } catch (...) {
+    failedWrite_ = true;
+    cache_.clear();
+    try {
+      journal.undo(*file_);
+    } catch (const JetError&) {
+      // The journal stays; the next open rolls back.
+    }
+    throw;
+  }
+  for (const auto& [page, data] : staged_) cache_[page] = data;
+  staged_.clear();
+  filePages_ = pageCount_;
+  inTransaction_ = false;
+  file_->unlock();
+}
+
+void Pager::requireUsable() const {
+  if (failedWrite_) {
+    throwError(ErrorKind::Io,
+               "A write to the database failed; open the database again before using it.");
+  }
+}
+
+void Pager::rollback() {
+  staged_.clear();
+  pageCount_ = filePages_;
+  if (inTransaction_) file_->unlock();
+  inTransaction_ = false;
+}
+
+}  // namespace lorvanta::jet

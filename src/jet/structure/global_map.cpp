@@ -1,0 +1,122 @@
+#include "jet/structure/global_map.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "jet/base/bytes.h"
+#include "jet/base/error.h"
+#include "jet/structure/usage_map.h"
+#include "jet/structure/usage_map_write.h"
+
+namespace lorvanta::jet {
+
+namespace {
+
+constexpr MapRef kGlobal{0, format::kGlobalMapPage};
+constexpr std::size_t kBitmapHeader = 4;
+constexpr std::uint32_t kPerBitmap = format::kPagesPerBitmapPage;
+// A reference row as Access writes map rows: 69 bytes, 17 slots (557,000 pages).
+constexpr std::size_t kReferenceRow = 69;
+
+// Re-lays the rows of a data page with row `which` made `length` bytes long
+// (new bytes `fill`), keeping every slot number and flag. False when the page
+// has no room.
+bool resizeRow(PageData& page, std::uint32_t pageNumber, std::uint32_t which, std::size_t length,
+               std::uint8_t fill) {
+  std::vector<RowSlot> slots = readRowSlots(page, pageNumber);
+  std::size_t used = 0;
+  for (std::size_t i = 0; i < slots.size(); ++i) used += i == which ? length : slots[i].end - slots[i].start;
+  const std::size_t tableEnd = format::kDataRowOffsets + 2 * slots.size();
+  if (tableEnd + used > format::kPageSize) return false;
+  PageData out = page;
+  std::size_t top = format::kPageSize;
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    const RowSlot& s = slots[i];
+    const std::size_t old = s.end - s.start;
+    const std::size_t now = i == which ? length : old;
+    top -= now;
+    std::copy_n(page.begin() + s.start, std::min(old, now), out.begin() + static_cast<std::ptrdiff_t>(top));
+    if (now > old) std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(top + old), now - old, fill);
+    putU16(&out[format::kDataRowOffsets + 2 * i], static_cast<std::uint16_t>(top | s.flags));
+  }
+  std::fill(out.begin() + static_cast<std::ptrdiff_t>(tableEnd), out.begin() + static_cast<std::ptrdiff_t>(top), 0);
+  putU16(&out[format::kDataFreeSpace], static_cast<std::uint16_t>(top - tableEnd));
+  page = out;
+  return true;
+}
+
+// Every page of the file in use, as the inline row says below its end and as
+// all the pages past it are (appended in this transaction, each being used).
+std::vector<bool> usedPages(Pager& pager, const MapRow& row) {
+  PageRef page1 = pager.page(kGlobal.page);
+  const std::uint32_t start = ByteView(*page1, kGlobal.page).u32(row.slot.start + 1);
+  if (start != 0) refuseMap(kGlobal, "starts at page " + std::to_string(start) + ", not at page 0");
+  const auto capacity = static_cast<std::uint32_t>(8 * row.inlineBytes());
+  std::vector<bool> used(pager.pageCount(), true);
+  for (std::uint32_t p = 0; p < capacity && p < used.size(); ++p) used[p] = !bitAt(page1->data() + row.bitsAt(), p);
+  return used;
+}
+
+// The inline row cannot grow: it becomes a reference row over bitmap pages
+// that cover the whole file, their own pages included.
+void promoteGlobalMap(Pager& pager, const MapRow& row) {
+  std::vector<bool> used = usedPages(pager, row);
+  if (!resizeRow(pager.stage(kGlobal.page), kGlobal.page, kGlobal.row, kReferenceRow, 0)) {
+    refuseMap(kGlobal, "cannot be rewritten as a reference map");
+  }
+  const MapRow shortRow = locateMapRow(pager, kGlobal);
+  {
+    PageData& page1 = pager.stage(kGlobal.page);
+    page1[shortRow.slot.start] = 1;
+    std::fill_n(&page1[shortRow.slot.start + 1], kReferenceRow - 1, 0);
+  }
+  std::vector<std::uint32_t> bitmaps;
+  while (bitmaps.size() * kPerBitmap < pager.pageCount()) {
+    if (bitmaps.size() >= shortRow.slots()) refuseMap(kGlobal, "has no slot for page " + std::to_string(pager.pageCount()));
+    bitmaps.push_back(appendBitmapPage(pager, true));
+    putU32(&pager.stage(kGlobal.page)[shortRow.slotAt(bitmaps.size() - 1)], bitmaps.back());
+  }
+  used.resize(pager.pageCount(), true);
+  for (std::uint32_t p = 0; p < used.size(); ++p) {
+    if (used[p]) putBit(&pager.stage(bitmaps[p / kPerBitmap])[kBitmapHeader], p % kPerBitmap, false);
+  }
+}
+
+void markUsedInReference(Pager& pager, const MapRow& row, std::uint32_t page) {
+  const std::uint32_t j = page / kPerBitmap;
+  if (j >= row.slots()) refuseMap(kGlobal, "has no slot for page " + std::to_string(page));
+  std::uint32_t ref = bitmapPageOf(pager, kGlobal, row, j);
+  const bool fresh = ref == 0;
+  if (fresh) {
+    ref = appendBitmapPage(pager, true);
+    putU32(&pager.stage(kGlobal.page)[row.slotAt(j)], ref);
+  }
+  putBit(&pager.stage(ref)[kBitmapHeader], page % kPerBitmap, false);
+  if (fresh) markUsedInGlobalMap(pager, ref);
+}
+
+}  // namespace
+
+void markUsedInGlobalMap(Pager& pager, std::uint32_t page) {
+  MapRow row = locateMapRow(pager, kGlobal);
+  if (row.type == 1) {
+    markUsedInReference(pager, row, page);
+    return;
+  }
+  const std::uint32_t start = ByteView(*pager.page(kGlobal.page), kGlobal.page).u32(row.slot.start + 1);
+  if (page < start) refuseMap(kGlobal, "starts after page " + std::to_string(page));
+  const std::uint32_t k = page - start;
+  if (k >= 8 * row.inlineBytes()) {
+    // As Access does: lengthen the row in 4-byte steps; the new bits say free.
+    const std::size_t needed = k / 8 + 1 - row.inlineBytes();
+    const std::size_t extra = (needed + 3) / 4 * 4;
+    if (!resizeRow(pager.stage(kGlobal.page), kGlobal.page, kGlobal.row, row.length() + extra, 0xFF)) {
+      promoteGlobalMap(pager, row);
+      return;
+    }
+    row = locateMapRow(pager, kGlobal);
+  }
+  putBit(&pager.stage(kGlobal.page)[row.bitsAt()], k, false);
+}
+
+}  // namespace lorvanta::jet

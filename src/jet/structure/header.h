@@ -1,0 +1,47 @@
+// Page 0: what kind of file this is, its sort order, and its password.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "jet/page/pager.h"
+
+namespace lorvanta::jet {
+
+struct DatabaseHeader {
+  std::uint8_t version = 0;
+  std::uint16_t codePage = 0;
+  std::uint32_t databaseKey = 0;
+  std::uint16_t sortOrderLcid = 0;
+  std::uint8_t sortOrderVersion = 0;
+  double creationDate = 0;
+  bool hasPassword = false;
+  // Writing is allowed only in the General (legacy) sort order.
+  bool generalLegacySortOrder() const {
+    return sortOrderLcid == format::kGeneralSortLcid && sortOrderVersion == 0;
+  }
+};
+
+// RC4 over data in place (the header mask; encryption and decryption alike).
+void rc4Apply(std::span<const std::uint8_t> key, std::span<std::uint8_t> data);
+
+// Page 0 with its masked region in clear.
+PageData unmaskHeader(const PageData& page0);
+
+// Accepts only a plain (not page-encrypted) Jet 4 file; throws JetError(NotJet4
+// or Unsupported) saying what the file is instead.
+DatabaseHeader readHeader(const PageData& page0);
+
+// Jet's check: no stored password opens with any password; otherwise the given
+// one must match exactly (case-sensitive). Throws JetError(WrongPassword).
+void checkPassword(const PageData& page0, const std::u16string& password);
+
+// The stored password (never shown or logged).
+std::u16string storedPassword(const PageData& clearPage0);
+
+// Stores the password (at most 20 characters) into page 0 in clear, masked
+// with the creation date already written there; storedPassword reads it back.
+void storePassword(PageData& clearPage0, const std::u16string& password);
+
+}  // namespace lorvanta::jet

@@ -1,0 +1,302 @@
+#include "jet/structure/index_split.h"
+
+#include <algorithm>
+
+#include "jet/base/error.h"
+#include "jet/structure/index_page_write.h"
+#include "jet/structure/usage_map.h"
+
+namespace lorvanta::jet {
+
+using namespace format;
+
+namespace {
+
+void appendChild(KeyBytes& entry, std::uint32_t child) {
+  for (int shift = 24; shift >= 0; shift -= 8) entry.push_back(static_cast<std::uint8_t>(child >> shift));
+}
+
+}  // namespace
+
+IndexTreeEdit::IndexTreeEdit(Pager& pager, const TableDef& table, const RealIndex& index,
+                             std::string where)
+    : pager_(pager), table_(table), index_(index), where_(std::move(where)) {
+  try {
+    if (index.usageMap.empty()) refuse(index.rootPage, "the index has no page usage map");
+    locateMapRow(pager, index.usageMap);
+    if (!table.ownedPages.empty()) locateMapRow(pager, table.ownedPages);
+  } catch (const JetError& e) {
+    if (std::string_view(e.what()).starts_with(where_)) throw;
+    throw JetError(e.kind(), where_ + ": " + e.what());
+  }
+}
+
+bool IndexTreeEdit::isTablePage(std::uint32_t page) const {
+  return !table_.ownedPages.empty() && mapHolds(pager_, table_.ownedPages, page);
+}
+
+void IndexTreeEdit::refuse(std::uint32_t page, const std::string& what) const {
+  throwError(ErrorKind::Corrupt, where_ + ": " + what + " (index page " + std::to_string(page) +
+                                     "); the index cannot be changed safely.");
+}
+
+IndexPage& IndexTreeEdit::load(std::uint32_t number) {
+  if (auto it = pages_.find(number); it != pages_.end()) return it->second;
+  if (!added_.count(number) && !mapHolds(pager_, index_.usageMap, number)) {
+    refuse(number, "the page is not in the index's usage map");
+  }
+  if (isTablePage(number)) refuse(number, "the page is also one of the table's data pages");
+  IndexPage page;
+  try {
+    page = readIndexPage(pager_, number, table_.page);
+  } catch (const JetError& e) {
+    throw JetError(e.kind(), where_ + ": " + e.what());
+  }
+  PageRef raw = pager_.page(number);
+  if ((*raw)[8] | (*raw)[9] | (*raw)[10] | (*raw)[11]) refuse(number, "bytes 8 to 11 are not zero");
+  std::size_t used = page.ends.empty() ? 0 : page.ends.back();
+  if (page.freeSpace != kIndexEntryArea - used) refuse(number, "the free space field is wrong");
+  if (page.leaf() ? page.tail != 0 : page.tail == 0) {
+    refuse(number, page.leaf() ? "a leaf has a tail page" : "a node has no tail page");
+  }
+  if (!page.entries.empty() && page.prefixLength > entryKey(page.entries.front(), page.leaf()).size()) {
+    refuse(number, "the shared prefix reaches into a row pointer");
+  }
+  for (std::size_t i = 1; i < page.entries.size(); ++i) {
+    if (!entryLess(page.entries[i - 1], page.entries[i], page.leaf())) {
+      refuse(number, "entries are out of order");
+    }
+  }
+  if (!page.leaf() && page.entries.empty()) refuse(number, "a node has a single child");
+  // An entry pointing outside the table's data pages means the owned-pages map lost a page.
+  std::vector<std::uint32_t> checked;  // a leaf's rows lie on a few pages
+  for (std::size_t i = 0; page.leaf() && i < page.entries.size(); ++i) {
+    std::uint32_t rowPage = splitLeafEntry(page.entries[i]).row.page;
+    if (std::find(checked.begin(), checked.end(), rowPage) != checked.end()) continue;
+    checked.push_back(rowPage);
+    if (!isTablePage(rowPage)) {
+      refuse(number, "an entry points at page " + std::to_string(rowPage) +
+                         ", which is not one of the table's data pages");
+    }
+  }
+  return pages_.emplace(number, std::move(page)).first->second;
+}
+
+std::vector<IndexTreeEdit::Step> IndexTreeEdit::descend(std::span<const std::uint8_t> entry) {
+  std::vector<Step> path;
+  std::uint32_t number = index_.rootPage;
+  for (;;) {
+    if (path.size() > kMaxIndexDepth) refuse(number, "the tree is deeper than " + std::to_string(kMaxIndexDepth));
+    for (const Step& s : path) {
+      if (s.page == number) refuse(number, "the tree loops");
+    }
+    const IndexPage& page = load(number);
+    Step step{number, 0, false};
+    if (page.leaf()) {
+      auto it = std::lower_bound(page.entries.begin(), page.entries.end(), entry,
+                                 [](const KeyBytes& e, std::span<const std::uint8_t> x) {
+                                   return entryLess(e, x, true);
+                                 });
+      step.slot = static_cast<std::size_t>(it - page.entries.begin());
+      path.push_back(step);
+      return path;
+    }
+    // First entry whose bound (key + row pointer) is >= entry, else the tail.
+    auto it = std::lower_bound(page.entries.begin(), page.entries.end(), entry,
+                               [](const KeyBytes& e, std::span<const std::uint8_t> x) {
+                                 return entryLess(nodeBound(e), x, true);
+                               });
+    step.slot = static_cast<std::size_t>(it - page.entries.begin());
+    step.tail = it == page.entries.end();
+    std::uint32_t child = step.tail ? page.tail : nodeChild(*it);
+    path.push_back(step);
+    number = child;
+  }
+}
+
+std::uint32_t IndexTreeEdit::depth() {
+  std::uint32_t levels = 1;
+  for (std::uint32_t n = index_.rootPage; !load(n).leaf(); n = load(n).tail) {
+    if (++levels > kMaxIndexDepth) refuse(n, "the tree is too deep");
+  }
+  return levels;
+}
+
+std::optional<KeyBytes> IndexTreeEdit::edgeOfNeighbour(std::uint32_t number, bool forward) {
+  std::set<std::uint32_t> seen{number};
+  for (;;) {
+    const IndexPage& page = load(number);
+    std::uint32_t next = forward ? page.next : page.prev;
+    if (next == 0) return std::nullopt;
+    if (!seen.insert(next).second || seen.size() > pager_.pageCount()) refuse(next, "the leaf chain loops");
+    const IndexPage& n = load(next);
+    if (!n.leaf()) refuse(next, "the leaf chain leads to a node page");
+    if ((forward ? n.prev : n.next) != number) refuse(next, "the leaf chain's links disagree");
+    if (!n.entries.empty()) return forward ? n.entries.front() : n.entries.back();
+    number = next;
+  }
+}
+
+IndexNeighbours IndexTreeEdit::neighbours(std::span<const std::uint8_t> entry) {
+  std::vector<Step> path = descend(entry);
+  const Step& at = path.back();
+  const IndexPage& leaf = load(at.page);
+  IndexNeighbours out;
+  out.before = at.slot > 0 ? std::optional(leaf.entries[at.slot - 1]) : edgeOfNeighbour(at.page, false);
+  const IndexPage& again = load(at.page);
+  out.after = at.slot < again.entries.size() ? std::optional(again.entries[at.slot])
+                                             : edgeOfNeighbour(at.page, true);
+  return out;
+}
+
+const KeyBytes& IndexTreeEdit::lastLeafEntry(std::uint32_t number) {
+  for (std::uint32_t levels = 0;; ++levels) {
+    if (levels > kMaxIndexDepth) refuse(number, "the tree is too deep");
+    const IndexPage& page = load(number);
+    if (page.leaf()) {
+      if (page.entries.empty()) refuse(number, "a leaf below a node is empty");
+      return page.entries.back();
+    }
+    number = page.tail;
+  }
+}
+
+void IndexTreeEdit::insert(const KeyBytes& entry, PageAllocator& allocator) {
+  std::vector<Step> path = descend(entry);
+  IndexPage& leaf = load(path.back().page);
+  auto pos = leaf.entries.begin() + static_cast<std::ptrdiff_t>(path.back().slot);
+  if (pos != leaf.entries.end() && *pos == entry) {
+    refuse(leaf.number, "the index already holds an entry for this row");
+  }
+  leaf.entries.insert(pos, entry);
+  dirty_.insert(leaf.number);
+  settle(path, path.size() - 1, allocator);
+}
+
+// With every node keeping a tail, an entry goes below the first bound >= it,
+// so no bound above ever changes: only a page that overflows needs work.
+void IndexTreeEdit::settle(std::vector<Step>& path, std::size_t level, PageAllocator& allocator) {
+  if (!choosePrefix(load(path[level].page))) split(path, level, allocator);
+}
+
+std::size_t IndexTreeEdit::splitPoint(const IndexPage& page) const {
+  // The first k entries move to the new page; a node's new page turns its
+  // last one into its tail. Both sides must fit; of those, the most even.
+  const auto& e = page.entries;
+  const bool leaf = page.leaf();
+  std::vector<std::size_t> sum(e.size() + 1, 0);
+  for (std::size_t i = 0; i < e.size(); ++i) sum[i + 1] = sum[i] + e[i].size();
+  auto size = [&](std::size_t a, std::size_t b) -> std::size_t {  // [a, b), compressed as far as allowed
+    if (b <= a) return 0;
+    if (!leaf) return sum[b] - sum[a];
+    auto ka = entryKey(e[a], leaf), kb = entryKey(e[b - 1], leaf);
+    std::size_t p = static_cast<std::size_t>(std::ranges::mismatch(ka, kb).in1 - ka.begin());
+    return sum[b] - sum[a] - (b - a - 1) * p;
+  };
+  std::size_t best = 0, bestGap = SIZE_MAX;
+  std::size_t first = leaf ? 1 : 2, last = e.size() - 1;
+  for (std::size_t k = first; k <= last; ++k) {
+    std::size_t left = size(0, leaf ? k : k - 1), right = size(k, e.size());
+    if (left > kIndexEntryArea || right > kIndexEntryArea) continue;
+    std::size_t gap = left > right ? left - right : right - left;
+    if (gap < bestGap) bestGap = gap, best = k;
+  }
+  if (best == 0) refuse(page.number, "a full page cannot be split so that both halves fit");
+  return best;
+}
+
+void IndexTreeEdit::split(std::vector<Step>& path, std::size_t level, PageAllocator& allocator) {
+  if (level == 0) {
+    // The root keeps its number: its content moves to a new page below it.
+    IndexPage& root = load(path[0].page);
+    std::uint32_t moved = allocator.allocate(index_.usageMap);
+    IndexPage copy = root;
+    copy.number = moved;
+    copy.prev = copy.next = 0;
+    added_.insert(moved);
+    pages_[moved] = std::move(copy);
+    dirty_.insert(moved);
+    IndexPage& top = load(path[0].page);
+    KeyBytes bound = lastLeafEntry(moved);
+    appendChild(bound, moved);
+    top.type = kPageIndexNode;
+    top.entries = {bound};
+    top.tail = 0;
+    top.prefixLength = 0;
+    top.prev = top.next = 0;
+    dirty_.insert(top.number);
+    Step below = path[0];
+    below.page = moved;
+    path[0] = Step{top.number, 0, false};
+    path.insert(path.begin() + 1, below);
+    level = 1;
+  }
+  const std::uint32_t number = path[level].page;
+  const std::size_t k = splitPoint(load(number));
+  const std::uint32_t fresh = allocator.allocate(index_.usageMap);
+  added_.insert(fresh);
+  {
+    IndexPage& old = load(number);
+    IndexPage added;
+    added.number = fresh;
+    added.type = old.type;
+    added.owner = table_.page;
+    added.entries.assign(old.entries.begin(), old.entries.begin() + static_cast<std::ptrdiff_t>(k));
+    old.entries.erase(old.entries.begin(), old.entries.begin() + static_cast<std::ptrdiff_t>(k));
+    // The new page goes before the old one on its level.
+    added.prev = old.prev;
+    added.next = number;
+    old.prev = fresh;
+    pages_[fresh] = std::move(added);
+  }
+  dirty_.insert(number);
+  dirty_.insert(fresh);
+  IndexPage& added = pages_[fresh];
+  if (added.prev != 0) {
+    IndexPage& before = load(added.prev);
+    if (before.next != number || before.type != added.type) refuse(before.number, "the page chain's links disagree");
+    before.next = fresh;
+    dirty_.insert(before.number);
+  }
+  if (!added.leaf()) {
+    // A node's last child is its tail; node pages are linked only to
+    // siblings under the same parent, so the link across the cut goes.
+    added.tail = nodeChild(added.entries.back());
+    added.entries.pop_back();
+    IndexPage& lastChild = load(added.tail);
+    if (!lastChild.leaf() && lastChild.next != 0) {
+      IndexPage& nextChild = load(lastChild.next);
+      nextChild.prev = 0;
+      lastChild.next = 0;
+      dirty_.insert(nextChild.number);
+      dirty_.insert(lastChild.number);
+    }
+  }
+  if (!choosePrefix(pages_[fresh]) || !choosePrefix(load(number))) {
+    refuse(number, "a split page does not fit");
+  }
+  KeyBytes bound = lastLeafEntry(fresh);
+  appendChild(bound, fresh);
+  const Step& up = path[level - 1];
+  IndexPage& parent = load(up.page);
+  std::size_t at = up.tail ? parent.entries.size() : up.slot;
+  parent.entries.insert(parent.entries.begin() + static_cast<std::ptrdiff_t>(at), bound);
+  if (parent.tail == 0) {
+    // A root that has just gone one level down: its last child becomes the tail.
+    parent.tail = nodeChild(parent.entries.back());
+    parent.entries.pop_back();
+  }
+  dirty_.insert(parent.number);
+  settle(path, level - 1, allocator);
+}
+
+void IndexTreeEdit::stage() {
+  for (std::uint32_t number : dirty_) {
+    IndexPage& page = pages_.at(number);
+    page.owner = table_.page;
+    writeIndexPage(pager_.stage(number), page);
+  }
+  dirty_.clear();
+}
+
+}  // namespace lorvanta::jet

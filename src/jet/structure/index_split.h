@@ -1,0 +1,71 @@
+// One index tree being changed: its pages read and checked on the way down,
+// a new entry put in key order, pages split at any depth as they fill, and
+// the changed pages staged in the pager. The root page never changes number.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "jet/structure/index_page.h"
+#include "jet/structure/page_allocator.h"
+#include "jet/page/pager.h"
+#include "jet/structure/table_def.h"
+
+namespace lorvanta::jet {
+
+// The entries on either side of where an entry goes (across leaves).
+struct IndexNeighbours {
+  std::optional<KeyBytes> before, after;
+};
+
+class IndexTreeEdit {
+ public:
+  // `where` names the index in errors. Every tree page read must be in the
+  // index's usage map and not in the table's owned-pages map; each leaf
+  // entry must point at one of the table's pages (looked up bit by bit).
+  IndexTreeEdit(Pager& pager, const TableDef& table, const RealIndex& index, std::string where);
+
+  // The leaf entries just before and at the place of `entry` (key + row pointer).
+  IndexNeighbours neighbours(std::span<const std::uint8_t> entry);
+
+  // Puts the leaf entry in, splitting pages as needed; new pages come from
+  // `allocator`. Nothing reaches the pager until stage().
+  void insert(const KeyBytes& entry, PageAllocator& allocator);
+
+  // Writes every changed page into the pager's transaction.
+  void stage();
+
+  std::uint32_t depth();  // levels from the root to the leaves
+
+ private:
+  struct Step {
+    std::uint32_t page = 0;
+    std::size_t slot = 0;  // node: child taken (entry index); leaf: insertion position
+    bool tail = false;     // node: the tail child was taken
+  };
+
+  IndexPage& load(std::uint32_t page);
+  std::vector<Step> descend(std::span<const std::uint8_t> entry);
+  const KeyBytes& lastLeafEntry(std::uint32_t page);
+  void settle(std::vector<Step>& path, std::size_t level, PageAllocator& allocator);
+  void split(std::vector<Step>& path, std::size_t level, PageAllocator& allocator);
+  std::size_t splitPoint(const IndexPage& page) const;
+  std::optional<KeyBytes> edgeOfNeighbour(std::uint32_t page, bool forward);
+  bool isTablePage(std::uint32_t page) const;
+  [[noreturn]] void refuse(std::uint32_t page, const std::string& what) const;
+
+  Pager& pager_;
+  const TableDef& table_;
+  const RealIndex& index_;
+  std::string where_;
+  std::set<std::uint32_t> added_;  // pages this edit allocated (maps hold them too)
+  std::map<std::uint32_t, IndexPage> pages_;
+  std::set<std::uint32_t> dirty_;
+};
+
+}  // namespace lorvanta::jet

@@ -1,0 +1,202 @@
+// Write safety: the insert goes ahead only into a table whose structures pass
+// the engine's checks. Each damaged copy of a fixture (one damage per row)
+// is refused with a description of what is wrong, and the file is left
+// byte-for-byte as it was.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <functional>
+
+#include "fixtures.h"
+#include "jet/base/bytes.h"
+#include "jet/base/error.h"
+#include "jet/structure/index_page.h"
+#include "jet/structure/row.h"
+#include "jet/operation/update_session.h"
+#include "jet/structure/usage_map.h"
+#include "jet/operation/verify.h"
+
+namespace lorvanta::jet {
+namespace {
+
+using namespace testing;
+using Bytes = std::vector<std::uint8_t>;
+constexpr std::size_t kPage = format::kPageSize;
+constexpr double kNow = 45000.5;
+
+// Where tblTabel's structures are in the intact file, found by the engine.
+struct Landmarks {
+  std::uint32_t tdef = 0, dataPage = 0, indexRoot = 0;
+  MapRef ownedMap;
+  std::size_t ownedMapRecord = 0;   // byte offset of the map record in the file
+  std::size_t dataPageBit = 0;      // bit number, in the file, of the data page in that map
+  IndexPage root;
+};
+
+Landmarks find(const Bytes& bytes) {
+  auto db = openBytes(bytes);
+  Table t = db->table(u"tblTabel");
+  Landmarks l;
+  l.tdef = t.def.page;
+  UsageMap owned = readUsageMap(db->pager(), t.def.ownedPages);
+  l.dataPage = owned.pages.at(0);
+  l.ownedMap = t.def.ownedPages;
+  std::size_t slot = l.ownedMap.page * kPage + format::kDataRowOffsets + 2 * l.ownedMap.row;
+  l.ownedMapRecord = l.ownedMap.page * kPage + ((bytes[slot] | (bytes[slot + 1] << 8)) & format::kRowOffsetMask);
+  if (owned.type == 0) {
+    l.dataPageBit = (l.ownedMapRecord + 5) * 8 + (l.dataPage - owned.startPage);
+  } else {
+    std::uint32_t bitmapPage = owned.bitmapPages.at(l.dataPage / format::kPagesPerBitmapPage);
+    l.dataPageBit = (bitmapPage * kPage + 4) * 8 + l.dataPage % format::kPagesPerBitmapPage;
+  }
+  l.indexRoot = t.def.realIndexes.at(0).rootPage;
+  l.root = readIndexPage(db->pager(), l.indexRoot, l.tdef);
+  EXPECT_TRUE(l.root.leaf());
+  return l;
+}
+
+// Writes a leaf's entries whole (no shared prefix) in the order given.
+void rewriteLeaf(Bytes& b, const Landmarks& l, const std::vector<KeyBytes>& entries) {
+  std::uint8_t* page = &b[l.indexRoot * kPage];
+  std::fill(page + format::kIndexBitmap, page + kPage, 0);
+  putU16(page + format::kIndexPrefixLength, 0);
+  std::size_t end = 0;
+  for (const auto& e : entries) {
+    std::copy(e.begin(), e.end(), page + format::kIndexEntries + end);
+    end += e.size();
+    page[format::kIndexBitmap + end / 8] |= static_cast<std::uint8_t>(1u << (end % 8));
+  }
+  putU16(page + format::kIndexFreeSpace, static_cast<std::uint16_t>(format::kIndexEntryArea - end));
+}
+
+struct Case {
+  const char* name;
+  std::function<void(Bytes&, const Landmarks&)> damage;
+  const char* mentions;  // in the refusal's description
+};
+
+const Case kCases[] = {
+    {"usage map of an unknown type",
+     [](Bytes& b, const Landmarks& l) { b[l.ownedMapRecord] = 7; }, "usage map type"},
+    {"usage map that has lost the table's data page",
+     [](Bytes& b, const Landmarks& l) {
+       b[l.dataPageBit / 8] &= static_cast<std::uint8_t>(~(1u << (l.dataPageBit % 8)));
+     },
+     "not one of the table's data pages"},
+    {"index entries out of order",
+     [](Bytes& b, const Landmarks& l) {
+       std::vector<KeyBytes> entries = l.root.entries;
+       std::swap(entries[3], entries[4]);
+       rewriteLeaf(b, l, entries);
+     },
+     "out of order"},
+    {"data page whose row count disagrees with its rows",
+     [](Bytes& b, const Landmarks& l) {
+       std::uint8_t* count = &b[l.dataPage * kPage + format::kDataRowCount];
+       putU16(count, static_cast<std::uint16_t>((count[0] | (count[1] << 8)) - 1));
+     },
+     "row count of"},
+    {"data page whose row count claims one row more",
+     [](Bytes& b, const Landmarks& l) {
+       std::uint8_t* count = &b[l.dataPage * kPage + format::kDataRowCount];
+       putU16(count, static_cast<std::uint16_t>((count[0] | (count[1] << 8)) + 1));
+     },
+     "outside the row area"},
+    {"data page of the wrong type",
+     [](Bytes& b, const Landmarks& l) { b[l.dataPage * kPage] = format::kPageIndexLeaf; }, "page type"},
+    {"index root of the wrong type",
+     [](Bytes& b, const Landmarks& l) { b[l.indexRoot * kPage] = format::kPageData; }, "expected an index page"},
+    {"truncated last page", [](Bytes& b, const Landmarks&) { b.resize(b.size() - 100); }, "truncated"},
+    // Damage on the very pages the insert rewrites, which it reads no further than it needs.
+    {"index leaf whose next page lies far past the file",
+     [](Bytes& b, const Landmarks& l) { putU32(&b[l.indexRoot * kPage + format::kIndexNext], 0x00F00000); },
+     "next page at page 15728640, past the end of the file"},
+    {"receiving data page with a row of no bytes in its offset table",
+     [](Bytes& b, const Landmarks& l) {
+       std::uint8_t* slots = &b[l.dataPage * kPage + format::kDataRowOffsets];
+       putU16(slots + 2 * 5, static_cast<std::uint16_t>(slots[2 * 4] | (slots[2 * 4 + 1] << 8)));
+     },
+     "row 5 does not decode"},
+    {"index entry pointing at a row that is gone",
+     [](Bytes& b, const Landmarks& l) { b[l.dataPage * kPage + format::kDataRowOffsets + 2 * 7 + 1] |= 0xC0; },
+     "row 7, which is not a live row"},
+};
+
+class WriteSafety : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("write-safety-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::filesystem::path write(const std::string& name, const Bytes& bytes) {
+    std::filesystem::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+
+  // The registration's insert: open for update, the four values, Update.
+  static void insertTheRow(const std::filesystem::path& path) {
+    UpdateSession session(path, u"CopperLeafStorm");
+    Table table = session.database().table(u"tblTabel");
+    NewRow row = startRow(table);
+    assignText(table, row, u"KdTab", u"06");
+    assignText(table, row, u"KdRec", u"455");
+    assignText(table, row, u"Uraian", u"Surat Setoran Pajak (SSP)");
+    assignText(table, row, u"Singkat", u"SSP");
+    session.insert(table, row, kNow);
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(WriteSafety, IntactCopyTakesTheRow) {
+  LORVANTA_REQUIRE_FIXTURES();
+  const Bytes original = readBytes(fixturesDir() / "tblTabel-missing.mdb");
+  std::filesystem::path path = write("intact.mdb", original);
+  insertTheRow(path);
+  EXPECT_NE(readBytes(path), original);
+}
+
+TEST_F(WriteSafety, DamagedCopiesAreRefusedAndLeftUnchanged) {
+  LORVANTA_REQUIRE_FIXTURES();
+  const Bytes original = readBytes(fixturesDir() / "tblTabel-missing.mdb");
+  const Landmarks at = find(original);
+  int n = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Bytes damaged = original;
+    c.damage(damaged, at);
+    std::filesystem::path path = write("damaged-" + std::to_string(n++) + ".mdb", damaged);
+    try {
+      insertTheRow(path);
+      ADD_FAILURE() << "the insert went ahead";
+    } catch (const JetError& e) {
+      std::string what = e.what();
+      EXPECT_NE(what.find(c.mentions), std::string::npos) << what;
+      EXPECT_EQ(what.find("CopperLeafStorm"), std::string::npos);
+    }
+    EXPECT_TRUE(readBytes(path) == damaged) << "the file was changed";
+  }
+}
+
+// A table's recorded row count can only be checked by counting every row,
+// which the insert does not do (it reads a few pages whatever the size); the
+// whole check reports it.
+TEST(WriteSafetyCheck, TableRowCountThatDisagreesIsReported) {
+  LORVANTA_REQUIRE_FIXTURES();
+  Bytes bytes = readBytes(fixturesDir() / "tblTabel-missing.mdb");
+  const Landmarks at = find(bytes);
+  putU32(&bytes[at.tdef * kPage + format::kTdefRowCount], 29);
+  auto db = openBytes(std::move(bytes));
+  VerifyReport report = verifyTable(*db, u"tblTabel");
+  ASSERT_EQ(report.problems.size(), 1u);
+  EXPECT_NE(report.problems[0].find("row count in its definition is 29, but it has 30 rows"), std::string::npos)
+      << report.problems[0];
+}
+
+}  // namespace
+}  // namespace lorvanta::jet

@@ -1,0 +1,455 @@
+#include "jet/page/journal.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "fault_file_system.h"
+#include "jet/base/error.h"
+#include "memory_file_system.h"
+
+namespace lorvanta::jet {
+namespace {
+
+using testing::Fault;
+using testing::FaultFileSystem;
+using testing::MemoryFileSystem;
+using Bytes = std::vector<std::uint8_t>;
+using Pages = std::map<std::uint32_t, PageData>;
+
+const std::filesystem::path kDb = "/data/dbQOR.mdb";
+const std::filesystem::path kJournal = "/data/dbQOR.mdb-journal";
+constexpr std::size_t kPage = format::kPageSize;
+
+PageData page(std::uint8_t fill, std::uint8_t mark) {
+  PageData p;
+  p.fill(fill);
+  p[0] = mark;
+  p[kPage - 1] = static_cast<std::uint8_t>(~mark);
+  return p;
+}
+
+Bytes originalDatabase() {
+  Bytes db;
+  for (std::uint8_t i = 0; i < 5; ++i) {
+    PageData p = page(static_cast<std::uint8_t>(0x10 + i), i);
+    db.insert(db.end(), p.begin(), p.end());
+  }
+  return db;
+}
+
+// Three pages changed in place (one of them the last), two appended: what an
+// insert that needs a new data page and an index split looks like.
+Pages changes() {
+  return {{1, page(0xA1, 1)}, {3, page(0xA3, 3)}, {4, page(0xA4, 4)}, {5, page(0xA5, 5)}, {6, page(0xA6, 6)}};
+}
+
+Bytes withPages(Bytes db, const Pages& pages) {
+  for (const auto& [number, image] : pages) {
+    if (db.size() < (number + 1) * kPage) db.resize((number + 1) * kPage);
+    std::copy(image.begin(), image.end(), db.begin() + static_cast<std::ptrdiff_t>(number * kPage));
+  }
+  return db;
+}
+
+// One commit as the insert makes it: pages staged and appended in the pager,
+// then committed through the journal (which the pager has undo a commit that
+// failed).
+struct CommitRun {
+  bool threw = false;
+  bool uncertain = false;
+};
+
+CommitRun commitThroughPager(FileSystem& fs, std::unique_ptr<PageFile> database, const Pages& pages) {
+  CommitRun run;
+  try {
+    Pager pager(std::move(database));
+    pager.begin();
+    for (const auto& [number, image] : pages) {
+      if (number >= pager.pageCount()) {
+        EXPECT_EQ(pager.append(), number);
+      }
+      pager.stage(number) = image;
+    }
+    RollbackJournal journal(fs, kDb);
+    try {
+      pager.commit(journal);
+    } catch (const JetError&) {
+      run.threw = true;
+      run.uncertain = journal.uncertain();
+    }
+  } catch (const JetError& error) {
+    ADD_FAILURE() << error.what();
+  }
+  return run;
+}
+
+// The next open: either none or all of the pages, every other byte as it
+// was, and no journal left.
+enum class Outcome { Original, Changed };
+
+Outcome recoverAndClassify(MemoryFileSystem& fs, const Bytes& original, const Bytes& changed) {
+  try {
+    auto db = fs.openWritable(kDb);
+    recoverJournal(fs, kDb, *db);
+    EXPECT_EQ(recoverJournal(fs, kDb, *db), RecoveryOutcome::NoJournal);
+  } catch (const JetError& error) {
+    ADD_FAILURE() << "recovery failed: " << error.what();
+  }
+  EXPECT_FALSE(fs.exists(kJournal));
+  const Bytes now = fs.contents(kDb);
+  if (now == changed) return Outcome::Changed;
+  EXPECT_EQ(now, original) << "neither all nor none of the pages";
+  return Outcome::Original;
+}
+
+int cleanCommitOperations() {
+  MemoryFileSystem memory;
+  memory.put(kDb, originalDatabase());
+  FaultFileSystem fs(memory, Fault::None, 0);
+  EXPECT_FALSE(commitThroughPager(fs, fs.wrap(memory.openWritable(kDb)), changes()).threw);
+  return fs.operations();
+}
+
+// Which files keep their unsynced changes at the power loss, and whether
+// unsynced names survive: all eight combinations.
+struct CrashPolicy {
+  bool keepDatabase;
+  bool keepJournal;
+  bool keepNames;
+};
+
+std::vector<CrashPolicy> allCrashPolicies() {
+  std::vector<CrashPolicy> policies;
+  for (int bits = 0; bits < 8; ++bits) policies.push_back({(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0});
+  return policies;
+}
+
+void crash(MemoryFileSystem& fs, const CrashPolicy& policy) {
+  fs.crash([&](const std::filesystem::path& path) { return path == kDb ? policy.keepDatabase : policy.keepJournal; },
+           policy.keepNames);
+}
+
+std::string describe(Fault fault, int k, const CrashPolicy& policy) {
+  return std::string(testing::faultName(fault)) + " at operation " + std::to_string(k) +
+         ", unsynced kept (db, journal, names): " + std::to_string(policy.keepDatabase) +
+         std::to_string(policy.keepJournal) + std::to_string(policy.keepNames);
+}
+
+TEST(JournalTest, CommitWritesEveryPageAndLeavesNoJournal) {
+  MemoryFileSystem fs;
+  fs.put(kDb, originalDatabase());
+  EXPECT_FALSE(commitThroughPager(fs, fs.openWritable(kDb), changes()).threw);
+  EXPECT_EQ(fs.contents(kDb), withPages(originalDatabase(), changes()));
+  EXPECT_FALSE(fs.exists(kJournal));
+}
+
+// Every operation of a commit failed, torn, or cut off by a crash; then a power
+// loss under each policy; then the next open: all pages or none. A commit that
+// returned must have all, one that failed none (and must have put the
+// original bytes back at once, before any reopen), unless it said uncertain.
+TEST(JournalTest, EveryFaultAtEveryOperationRecoversToAllOrNone) {
+  const Bytes original = originalDatabase();
+  const Bytes changed = withPages(original, changes());
+  const int operations = cleanCommitOperations();
+  // create, header, 3 + 2 records, sync, folder sync, 5 pages, sync, delete, folder sync
+  ASSERT_EQ(operations, 17);
+  int seen[2] = {0, 0};
+  for (Fault fault : {Fault::Fail, Fault::Tear, Fault::Crash}) {
+    for (int k = 1; k <= operations + 1; ++k) {
+      for (const CrashPolicy& policy : allCrashPolicies()) {
+        SCOPED_TRACE(describe(fault, k, policy));
+        MemoryFileSystem memory;
+        memory.put(kDb, original);
+        FaultFileSystem fs(memory, fault, k);
+        const CommitRun run = commitThroughPager(fs, fs.wrap(memory.openWritable(kDb)), changes());
+        const bool stopped = fault != Fault::Fail && k <= operations;
+        if (!stopped) {
+          EXPECT_EQ(run.threw, k <= operations);
+          if (run.threw && !run.uncertain) {
+            EXPECT_EQ(memory.contents(kDb), original);
+          }
+        }
+        crash(memory, policy);
+        const Outcome outcome = recoverAndClassify(memory, original, changed);
+        ++seen[outcome == Outcome::Changed];
+        if (!stopped && !run.uncertain) {
+          EXPECT_EQ(outcome, run.threw ? Outcome::Original : Outcome::Changed);
+        }
+      }
+    }
+  }
+  EXPECT_GT(seen[0], 0);
+  EXPECT_GT(seen[1], 0);
+}
+
+// A crash in the middle of the database writes leaves a hot journal.
+void leaveHotJournal(MemoryFileSystem& memory) {
+  memory.put(kDb, originalDatabase());
+  const int firstDatabaseWrite = 10;  // after create, header, 3 + 2 records, sync, folder sync
+  FaultFileSystem fs(memory, Fault::Crash, firstDatabaseWrite + 2);
+  commitThroughPager(fs, fs.wrap(memory.openWritable(kDb)), changes());
+  memory.crash([](const std::filesystem::path&) { return true; }, true);
+}
+
+TEST(JournalTest, HotJournalIsRolledBackOnOpen) {
+  MemoryFileSystem fs;
+  leaveHotJournal(fs);
+  ASSERT_TRUE(fs.exists(kJournal));
+  ASSERT_NE(fs.contents(kDb), originalDatabase());
+  auto db = fs.openWritable(kDb);
+  EXPECT_EQ(recoverJournal(fs, kDb, *db), RecoveryOutcome::RolledBack);
+  EXPECT_EQ(fs.contents(kDb), originalDatabase());
+  EXPECT_FALSE(fs.exists(kJournal));
+}
+
+// Recovery itself can be cut off anywhere; the journal stays until the
+// database is restored on disk, so the open after that finishes the job.
+TEST(JournalTest, CrashDuringRecoveryIsRecoveredByTheNextOpen) {
+  const Bytes original = originalDatabase();
+  for (int k = 1; k <= 7; ++k) {  // 3 pages, truncate, sync, delete, folder sync
+    for (const CrashPolicy& policy : allCrashPolicies()) {
+      SCOPED_TRACE(describe(Fault::Crash, k, policy));
+      MemoryFileSystem memory;
+      leaveHotJournal(memory);
+      FaultFileSystem fs(memory, Fault::Crash, k);
+      try {
+        recoverJournal(fs, kDb, *fs.wrap(memory.openWritable(kDb)));
+      } catch (const JetError&) {
+      }
+      crash(memory, policy);
+      EXPECT_EQ(recoverAndClassify(memory, original, withPages(original, changes())), Outcome::Original);
+    }
+  }
+}
+
+Bytes validJournal() {
+  MemoryFileSystem memory;
+  leaveHotJournal(memory);
+  return memory.contents(kJournal);
+}
+
+// A journal that is not complete and valid was cut off while it was written,
+// before the database was touched: it is deleted and the database kept as is.
+TEST(JournalTest, IncompleteOrDamagedJournalIsDiscarded) {
+  const Bytes journal = validJournal();
+  ASSERT_EQ(journal.size(), 64 + 3 * (4 + kPage + 64 + 4) + 2 * (4 + 64 + 4));
+  struct Case {
+    const char* what;
+    std::function<void(Bytes&)> damage;
+  };
+  const std::vector<Case> cases = {
+      {"empty", [](Bytes& j) { j.clear(); }},
+      {"header only", [](Bytes& j) { j.resize(64); }},
+      {"last record half written", [](Bytes& j) { j.resize(j.size() - kPage / 2); }},
+      {"last record's checksum missing", [](Bytes& j) { j.resize(j.size() - 4); }},
+      {"a byte more", [](Bytes& j) { j.push_back(0); }},
+      {"magic", [](Bytes& j) { j[0] ^= 1; }},
+      {"record count", [](Bytes& j) { j[12] ^= 1; }},
+      {"salt", [](Bytes& j) { j[20] ^= 1; }},
+      {"length after the commit", [](Bytes& j) { j[33] ^= 1; }},
+      {"page image", [](Bytes& j) { j[64 + 4 + 100] ^= 0x40; }},
+      {"digest of a new image", [](Bytes& j) { j[64 + 4 + kPage + 3] ^= 0x40; }},
+      {"page number", [](Bytes& j) { j[64] ^= 2; }},
+      {"appended page's digest", [](Bytes& j) { j[j.size() - 10] ^= 1; }},
+      {"zeros where the records were", [](Bytes& j) { std::fill(j.begin() + 64, j.end(), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes damaged = journal;
+    c.damage(damaged);
+    MemoryFileSystem fs;
+    fs.put(kDb, originalDatabase());
+    fs.put(kJournal, damaged);
+    auto db = fs.openWritable(kDb);
+    EXPECT_EQ(recoverJournal(fs, kDb, *db), RecoveryOutcome::Discarded);
+    EXPECT_EQ(fs.contents(kDb), originalDatabase());
+    EXPECT_FALSE(fs.exists(kJournal));
+  }
+}
+
+// The state a commit killed at operation k leaves on disk, its journal beside it.
+void leaveJournalAt(MemoryFileSystem& memory, int k) {
+  memory.put(kDb, originalDatabase());
+  FaultFileSystem fs(memory, Fault::Crash, k);
+  commitThroughPager(fs, fs.wrap(memory.openWritable(kDb)), changes());
+  memory.crash([](const std::filesystem::path&) { return true; }, true);
+}
+
+constexpr int kJournalDelete = 16;  // every page written and synced, the journal not yet deleted
+
+const std::filesystem::path kSetAside = "/data/dbQOR.mdb-journal-not-applied";
+
+// After the interrupted commit the file was changed by someone else: rolling
+// back would destroy that change, so nothing is written, the journal is kept
+// under another name and the open is refused, saying why and where it is.
+TEST(JournalTest, FileChangedSinceTheInterruptedCommitIsLeftAsItIs) {
+  struct Case {
+    const char* what;
+    int crashAt;
+    std::function<void(Bytes&)> change;
+    const char* mentions;
+  };
+  auto poke = [](std::size_t page, std::size_t at) {
+    return [=](Bytes& db) { db[page * kPage + at] ^= 0x5A; };
+  };
+  const std::vector<Case> cases = {
+      {"a page the commit wrote, rewritten", kJournalDelete, poke(3, 700), "page 3 holds neither"},
+      {"a page the commit had not reached yet, rewritten", 12, poke(4, 4000), "page 4 holds neither"},
+      {"the header page changed", kJournalDelete, poke(0, 50), "header"},
+      {"the file lengthened", kJournalDelete, [](Bytes& db) { db.resize(db.size() + kPage, 7); }, "longer"},
+      {"the file lengthened by a page of zeros", kJournalDelete, [](Bytes& db) { db.resize(db.size() + kPage); },
+       "longer"},
+      {"the file cut shorter than before the commit", 12, [](Bytes& db) { db.resize(4 * kPage); }, "shorter"},
+      {"an appended page rewritten", kJournalDelete, poke(6, 10), "page 6, past the file's end"},
+      {"replaced by an older copy", kJournalDelete,
+       [](Bytes& db) {
+         Bytes older = originalDatabase();
+         older[1 * kPage + 9] ^= 1;
+         db = older;
+       },
+       "page 1 holds neither"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem fs;
+    leaveJournalAt(fs, c.crashAt);
+    const Bytes journal = fs.contents(kJournal);
+    ASSERT_FALSE(journal.empty());
+    Bytes changed = fs.contents(kDb);
+    c.change(changed);
+    fs.put(kDb, changed);
+    try {
+      auto db = fs.openWritable(kDb);
+      recoverJournal(fs, kDb, *db);
+      ADD_FAILURE() << "rolled back";
+    } catch (const JetError& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find("changed after an update of it was interrupted"), std::string::npos) << what;
+      EXPECT_NE(what.find(c.mentions), std::string::npos) << what;
+      EXPECT_NE(what.find("saved as '" + kSetAside.string() + "'"), std::string::npos) << what;
+    }
+    EXPECT_EQ(fs.contents(kDb), changed) << "the file was written";
+    EXPECT_FALSE(fs.exists(kJournal));
+    EXPECT_EQ(fs.contents(kSetAside), journal);
+  }
+}
+
+// A second journal set aside does not replace the first.
+TEST(JournalTest, JournalsSetAsideKeepTheirOwnNames) {
+  MemoryFileSystem fs;
+  for (int round = 1; round <= 2; ++round) {
+    leaveJournalAt(fs, kJournalDelete);
+    Bytes db = fs.contents(kDb);
+    db.resize(db.size() + kPage, 1);
+    fs.put(kDb, db);
+    auto file = fs.openWritable(kDb);
+    EXPECT_THROW(recoverJournal(fs, kDb, *file), JetError);
+  }
+  EXPECT_TRUE(fs.exists(kSetAside));
+  EXPECT_TRUE(fs.exists("/data/dbQOR.mdb-journal-not-applied-2"));
+}
+
+// What a crash itself leaves is rolled back: pages torn at a sector, a file
+// cut in the middle of the appended pages, a hole of zeros where an appended
+// page did not reach the disk.
+TEST(JournalTest, WhatTheCommitItselfLeftIsRolledBack) {
+  const std::vector<std::pair<const char*, std::function<void(Bytes&)>>> cases = {
+      {"page torn at a sector",
+       [](Bytes& db) { std::copy_n(originalDatabase().begin() + 3 * kPage + 1024, 512, db.begin() + 3 * kPage + 1024); }},
+      {"cut after the first appended page", [](Bytes& db) { db.resize(6 * kPage); }},
+      {"cut inside an appended page", [](Bytes& db) { db.resize(6 * kPage + 1536); }},
+      {"an appended page still zeros", [](Bytes& db) { std::fill_n(db.begin() + 5 * kPage, kPage, 0); }},
+  };
+  for (const auto& [what, change] : cases) {
+    SCOPED_TRACE(what);
+    MemoryFileSystem fs;
+    leaveJournalAt(fs, kJournalDelete);
+    Bytes db = fs.contents(kDb);
+    change(db);
+    fs.put(kDb, db);
+    auto file = fs.openWritable(kDb);
+    EXPECT_EQ(recoverJournal(fs, kDb, *file), RecoveryOutcome::RolledBack);
+    EXPECT_EQ(fs.contents(kDb), originalDatabase());
+    EXPECT_FALSE(fs.exists(kJournal));
+  }
+}
+
+// A journal left by an interrupted write must be recovered before anything
+// new is written over it.
+TEST(JournalTest, CommitRefusesWhileAJournalIsLeftAndChangesNothing) {
+  MemoryFileSystem fs;
+  fs.put(kDb, originalDatabase());
+  const Bytes journal = validJournal();
+  fs.put(kJournal, journal);
+  EXPECT_TRUE(commitThroughPager(fs, fs.openWritable(kDb), changes()).threw);
+  EXPECT_EQ(fs.contents(kDb), originalDatabase());
+  EXPECT_EQ(fs.contents(kJournal), journal);
+}
+
+Bytes readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// On a copy of a real database, with real files and fsyncs: a commit cut off
+// at any operation before its last leaves, after the next open, the file byte
+// for byte as it was.
+TEST(JournalTest, InterruptedCommitLeavesRealFixtureByteForByteIdentical) {
+  const char* shared = std::getenv("LORVANTA_SHARED_DIR");
+  const std::filesystem::path fixture =
+      std::filesystem::path(shared ? shared : "") / "fixtures" / "tblTabel-missing.mdb";
+  if (!shared || !std::filesystem::exists(fixture)) GTEST_SKIP() << "no " << fixture;
+  const Bytes original = readFile(fixture);
+  const auto pageCount = static_cast<std::uint32_t>(original.size() / kPage);
+  const Pages pages = {{1, page(0xEE, 1)}, {pageCount - 1, page(0xEF, 2)}, {pageCount, page(0xF0, 3)}};
+
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("journal_test_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path copy = dir / "dbQOR.mdb";
+  auto freshCopy = [&] {
+    std::filesystem::copy_file(fixture, copy, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  };
+  PosixFileSystem posix;
+  auto commitCopy = [&](Fault fault, int k) {
+    FaultFileSystem fs(posix, fault, k);
+    CommitRun run;
+    try {
+      Pager pager(fs.wrap(openPageFile(copy, true)));
+      pager.begin();
+      pager.stage(1) = pages.at(1);
+      pager.stage(pageCount - 1) = pages.at(pageCount - 1);
+      pager.stage(pager.append()) = pages.at(pageCount);
+      RollbackJournal journal(fs, copy);
+      pager.commit(journal);
+    } catch (const JetError&) {
+      run.threw = true;
+    }
+    return std::make_pair(run, fs.operations());
+  };
+
+  freshCopy();
+  const auto [clean, operations] = commitCopy(Fault::None, 0);
+  ASSERT_FALSE(clean.threw);
+  EXPECT_EQ(readFile(copy), withPages(original, pages));
+  for (int k = 1; k <= operations; ++k) {
+    SCOPED_TRACE("crash at operation " + std::to_string(k));
+    freshCopy();
+    commitCopy(Fault::Crash, k);
+    auto db = openPageFile(copy, true);
+    EXPECT_NO_THROW(recoverJournal(posix, copy, *db));
+    EXPECT_FALSE(std::filesystem::exists(journalPathFor(copy)));
+    // The last operation is the folder sync after the journal was deleted.
+    EXPECT_EQ(readFile(copy), k < operations ? original : withPages(original, pages));
+  }
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace lorvanta::jet
