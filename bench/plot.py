@@ -17,7 +17,7 @@ def _log_ticks(low, high):
 
 
 def _label(value):
-    if value >= 1:
+    if value >= 1 and value == int(value):
         return f"{value:,.0f}"
     return f"{value:g}"
 
