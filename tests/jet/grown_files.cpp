@@ -8,8 +8,9 @@
 
 #include "fixtures.h"
 #include "jet/create/create_database.h"
+#include "jet/create/create_database_file.h"
 #include "jet/create/create_grow.h"
-#include "jet/create/create_shapes.h"
+#include "shapes/table_shapes.h"
 #include "jet/structure/data_page.h"
 #include "jet/structure/usage_map.h"
 
@@ -24,7 +25,7 @@ constexpr std::uint64_t kMiB = 1 << 20;
 // A new file as Access lays it out, tblTabel first (30 rows), then an empty
 // filler table; tblTabel filled until the registration needs new pages.
 void accessStyleWithFullLeaf(const fs::path& path) {
-  create::DatabaseSpec design;
+  create::DatabaseDesign design;
   design.password = kPassword;
   design.accessMaps = true;
   design.tables.push_back(create::referenceTable(u"tblTabel", 30));

@@ -3,9 +3,10 @@
 #include <algorithm>
 
 #include "jet/create/create_catalog.h"
-#include "jet/structure/create_data_pages.h"
+#include "jet/structure/data_page_write.h"
 #include "jet/create/create_header.h"
 #include "jet/create/create_property_blob.h"
+#include "jet/create/create_table_definition.h"
 #include "jet/create/create_table_layout.h"
 #include "jet/create/create_usage_map.h"
 #include "jet/base/error.h"
@@ -137,7 +138,7 @@ Table tableAt(Pager& pager, const TableBuild& t, std::span<const std::uint8_t> p
 
 }  // namespace
 
-std::vector<std::uint8_t> buildDatabase(const DatabaseSpec& design) {
+std::vector<std::uint8_t> buildDatabase(const DatabaseDesign& design) {
   checkNewPassword(design.password);
   double created = design.creationDate.value_or(oleDateNow());
   PageImage image;
@@ -155,7 +156,7 @@ std::vector<std::uint8_t> buildDatabase(const DatabaseSpec& design) {
   for (auto& t : system) assignMaps(t, systemMaps, row);
 
   std::vector<TableBuild> user;
-  for (const TableSpec& table : design.tables) {
+  for (const TableDesign& table : design.tables) {
     for (const auto& other : user) {
       if (sameName(other.layout.name, table.name)) {
         throwError(ErrorKind::Unsupported, "The table " + asciiName(table.name) + " is there twice.");

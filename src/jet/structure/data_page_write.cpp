@@ -1,4 +1,4 @@
-#include "jet/structure/create_data_pages.h"
+#include "jet/structure/data_page_write.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include "jet/base/bytes.h"
 #include "jet/base/error.h"
 
-namespace lorvanta::jet::create {
+namespace lorvanta::jet {
 
 namespace {
 
@@ -48,4 +48,4 @@ int placeRow(PageData& page, std::span<const std::uint8_t> row) {
   return n;
 }
 
-}  // namespace lorvanta::jet::create
+}  // namespace lorvanta::jet
