@@ -32,12 +32,6 @@ bool hasRoom(Pager& pager, std::uint32_t p, std::size_t length) {
   return slots.size() < kMaxRowsPerPage && room >= length + 2;
 }
 
-void putU24(std::uint8_t* at, std::uint32_t v) {
-  at[0] = static_cast<std::uint8_t>(v);
-  at[1] = static_cast<std::uint8_t>(v >> 8);
-  at[2] = static_cast<std::uint8_t>(v >> 16);
-}
-
 }  // namespace
 
 LongValueWriter::ColumnPages& LongValueWriter::pagesOf(const Column& column) {
