@@ -87,15 +87,6 @@ void writeMaps(PageImage& image, TableBuild& t, bool growing) {
   }
 }
 
-// The file is nobody's until it is complete (a failure throws it away whole),
-// so its commits need no rollback journal.
-class NewFileJournal final : public Journal {
- public:
-  void save(const PendingCommit&) override {}
-  void clear() override {}
-  void undo(PageFile&) override {}
-};
-
 // Every row of the source through the engine's insert, in one transaction.
 // A Null stays Null, as the description gives it; only the autonumber is
 // filled in.
@@ -116,7 +107,7 @@ void insertAll(Pager& pager, Table& table, const RowSource& source, double now) 
       throw JetError(e.kind(), "Row " + std::to_string(n) + " of " + asciiName(table.entry.name) + ": " + e.what());
     }
   }
-  NewFileJournal journal;
+  NoJournal journal;  // the file is nobody's until it is whole
   batch.commit(journal);
 }
 

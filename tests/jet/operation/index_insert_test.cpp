@@ -32,13 +32,6 @@ using testing::openBytes;
 using testing::passwordOf;
 using testing::readBytes;
 
-class NoJournal : public Journal {
- public:
-  void save(const PendingCommit&) override {}
-  void clear() override {}
-  void undo(PageFile&) override {}
-};
-
 // Appends pages and sets their bit in the owner's map (inline, or a
 // reference map whose bitmap page exists: enough for these files).
 class AppendAllocator : public PageAllocator {
