@@ -372,11 +372,7 @@ bool jetTextEqual(std::u16string_view a, std::u16string_view b) {
   if (encodeGeneralText(a, true, ka) && encodeGeneralText(b, true, kb)) return ka == kb;
   while (!a.empty() && a.back() == u' ') a.remove_suffix(1);
   while (!b.empty() && b.back() == u' ') b.remove_suffix(1);
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (foldTextCase(a[i]) != foldTextCase(b[i])) return false;
-  }
-  return true;
+  return sameName(a, b);
 }
 
 }  // namespace lorvanta::jet

@@ -50,14 +50,6 @@ MapRef mapAt(const ByteView& b, std::size_t off) { return MapRef{b.u8(off), b.u2
 
 }  // namespace
 
-bool sameName(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (foldTextCase(a[i]) != foldTextCase(b[i])) return false;
-  }
-  return true;
-}
-
 const Column* TableDef::findColumn(std::u16string_view name) const {
   for (const auto& c : columns) {
     if (sameName(c.name, name)) return &c;
