@@ -37,14 +37,6 @@ constexpr double kNow = 45000.5;  // an OLE date for Date()/Now() defaults
   std::abort();
 }
 
-// The commit's journal, kept in memory: the fuzzers check what the file holds.
-class MemoryJournal : public Journal {
- public:
-  void save(const PendingCommit&) override {}
-  void clear() override {}
-  void undo(PageFile&) override {}
-};
-
 // A read-only view of the input: no copy per password tried.
 class BorrowedPageFile : public PageFile {
  public:
@@ -189,7 +181,7 @@ void insertAndVerifyWhole(std::span<const std::uint8_t> bytes) {
     rowsReadable = false;
   }
 
-  MemoryJournal journal;
+  NoJournal journal;
   RowLocation added;
   try {
     added = insertRow(*db, table, row, journal, kNow);

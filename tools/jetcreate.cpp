@@ -19,8 +19,9 @@
 #include <vector>
 
 #include "jet/create/create_database.h"
+#include "jet/create/create_database_file.h"
 #include "jet/create/create_grow.h"
-#include "jet/create/create_shapes.h"
+#include "shapes/table_shapes.h"
 #include "jet/base/error.h"
 
 namespace {
@@ -129,7 +130,7 @@ int main(int argc, char** argv) {
   if (args.size() >= 2 && args[0] == "grow") return grow(args);
   if (args.size() < 2 || args[0] != "create") return usage();
   std::string file = args[1];
-  create::DatabaseSpec design;
+  create::DatabaseDesign design;
   std::vector<TableArgs> tables;
   for (std::size_t i = 2; i < args.size(); ++i) {
     const std::string& a = args[i];

@@ -96,7 +96,7 @@ std::string canonicalField(std::uint8_t type, const Value& v, bool zeroLengthIsN
   }
 }
 
-std::vector<std::string> expectedRows(const create::TableSpec& table, bool zeroLengthIsNull) {
+std::vector<std::string> expectedRows(const create::TableDesign& table, bool zeroLengthIsNull) {
   std::vector<std::string> out;
   Row row;
   std::int64_t autonumber = 0;
@@ -115,7 +115,7 @@ std::vector<std::string> expectedRows(const create::TableSpec& table, bool zeroL
 }
 
 std::vector<std::string> mdbExportRows(const std::filesystem::path& file, const std::string& table,
-                                       const create::TableSpec& shape) {
+                                       const create::TableDesign& shape) {
   CommandResult r = runCommand("mdb-export -H -T '%Y-%m-%dT%H:%M:%S.000Z' " + quoteArg(file.string()) +
                                " " + quoteArg(table));
   std::vector<std::string> rows;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "jet/create/create_design.h"
+#include "jet/create/design.h"
 
 namespace lorvanta::jet::testing {
 
@@ -24,11 +24,11 @@ std::string quoteArg(const std::string& s);
 std::string canonicalField(std::uint8_t type, const Value& v, bool zeroLengthIsNull = false);
 
 // Every row of the source, canonical.
-std::vector<std::string> expectedRows(const create::TableSpec& table, bool zeroLengthIsNull = false);
+std::vector<std::string> expectedRows(const create::TableDesign& table, bool zeroLengthIsNull = false);
 
 // mdb-export's rows, canonical (dates asked for in ISO form).
 std::vector<std::string> mdbExportRows(const std::filesystem::path& file, const std::string& table,
-                                       const create::TableSpec& shape);
+                                       const create::TableDesign& shape);
 
 // The lines read.mjs prints (beside mdb-reader, which scripts/install-deps installs).
 std::filesystem::path mdbReaderDir();

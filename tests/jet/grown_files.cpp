@@ -8,8 +8,10 @@
 
 #include "fixtures.h"
 #include "jet/create/create_database.h"
+#include "jet/create/create_database_file.h"
 #include "jet/create/create_grow.h"
-#include "jet/create/create_shapes.h"
+#include "jet/base/bytes.h"
+#include "shapes/table_shapes.h"
 #include "jet/structure/data_page.h"
 #include "jet/structure/usage_map.h"
 
@@ -24,7 +26,7 @@ constexpr std::uint64_t kMiB = 1 << 20;
 // A new file as Access lays it out, tblTabel first (30 rows), then an empty
 // filler table; tblTabel filled until the registration needs new pages.
 void accessStyleWithFullLeaf(const fs::path& path) {
-  create::DatabaseSpec design;
+  create::DatabaseDesign design;
   design.password = kPassword;
   design.accessMaps = true;
   design.tables.push_back(create::referenceTable(u"tblTabel", 30));
@@ -53,13 +55,9 @@ void fillPageOne(const fs::path& path) {
   std::copy(page.begin() + slots[0].start, page.begin() + slots[0].end, out.end() - static_cast<std::ptrdiff_t>(first));
   const std::size_t secondAt = 4096 - first - second;
   std::copy(page.begin() + slots[1].start, page.begin() + slots[1].end, out.begin() + static_cast<std::ptrdiff_t>(secondAt));
-  auto put16 = [&](std::size_t at, std::size_t v) {
-    out[at] = static_cast<std::uint8_t>(v);
-    out[at + 1] = static_cast<std::uint8_t>(v >> 8);
-  };
-  put16(format::kDataRowOffsets, 4096 - first);
-  put16(format::kDataRowOffsets + 2, secondAt);
-  put16(format::kDataFreeSpace, 2);
+  putU16(&out[format::kDataRowOffsets], static_cast<std::uint16_t>(4096 - first));
+  putU16(&out[format::kDataRowOffsets + 2], static_cast<std::uint16_t>(secondAt));
+  putU16(&out[format::kDataFreeSpace], 2);
   std::copy(out.begin(), out.end(), bytes.begin() + 4096);
   std::ofstream(path, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

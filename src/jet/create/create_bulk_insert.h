@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "jet/create/create_design.h"
+#include "jet/create/design.h"
 
 namespace lorvanta::jet::create {
 

@@ -20,8 +20,8 @@ const std::vector<std::uint8_t> kOwnerSid = {0xA6, 0x33};
 const std::vector<std::uint8_t> kUsersSid = {0xA7, 0x33};
 const std::vector<std::uint8_t> kAdminsSid = {0xA7, 0x36};
 
-ColumnSpec col(const char16_t* name, ColumnType type, std::uint16_t size = 0) {
-  ColumnSpec c;
+ColumnDesign col(const char16_t* name, ColumnType type, std::uint16_t size = 0) {
+  ColumnDesign c;
   c.name = name;
   c.type = type;
   c.size = size;
@@ -29,16 +29,16 @@ ColumnSpec col(const char16_t* name, ColumnType type, std::uint16_t size = 0) {
   return c;
 }
 
-IndexSpec index(const char16_t* name, std::vector<std::u16string> columns, bool primary = false) {
-  IndexSpec i;
+IndexDesign index(const char16_t* name, std::vector<std::u16string> columns, bool primary = false) {
+  IndexDesign i;
   i.name = name;
   for (auto& c : columns) i.columns.push_back({c, true});
   i.primaryKey = primary;
   return i;
 }
 
-TableLayout system(const char16_t* name, const std::vector<ColumnSpec>& columns,
-                   const std::vector<IndexSpec>& indexes, std::vector<std::uint8_t> flags) {
+TableLayout system(const char16_t* name, const std::vector<ColumnDesign>& columns,
+                   const std::vector<IndexDesign>& indexes, std::vector<std::uint8_t> flags) {
   TableLayout t = layoutTable(name, columns, indexes, true);
   for (std::size_t i = 0; i < flags.size(); ++i) t.realIndexes[i].flags = flags[i];
   for (auto& c : t.columns) {

@@ -3,9 +3,10 @@
 #include <algorithm>
 
 #include "jet/create/create_catalog.h"
-#include "jet/structure/create_data_pages.h"
+#include "jet/structure/data_page_write.h"
 #include "jet/create/create_header.h"
 #include "jet/create/create_property_blob.h"
+#include "jet/create/create_table_definition.h"
 #include "jet/create/create_table_layout.h"
 #include "jet/create/create_usage_map.h"
 #include "jet/base/error.h"
@@ -86,15 +87,6 @@ void writeMaps(PageImage& image, TableBuild& t, bool growing) {
   }
 }
 
-// The file is nobody's until it is complete (a failure throws it away whole),
-// so its commits need no rollback journal.
-class NewFileJournal final : public Journal {
- public:
-  void save(const PendingCommit&) override {}
-  void clear() override {}
-  void undo(PageFile&) override {}
-};
-
 // Every row of the source through the engine's insert, in one transaction.
 // A Null stays Null, as the description gives it; only the autonumber is
 // filled in.
@@ -115,7 +107,7 @@ void insertAll(Pager& pager, Table& table, const RowSource& source, double now) 
       throw JetError(e.kind(), "Row " + std::to_string(n) + " of " + asciiName(table.entry.name) + ": " + e.what());
     }
   }
-  NewFileJournal journal;
+  NoJournal journal;  // the file is nobody's until it is whole
   batch.commit(journal);
 }
 
@@ -137,7 +129,7 @@ Table tableAt(Pager& pager, const TableBuild& t, std::span<const std::uint8_t> p
 
 }  // namespace
 
-std::vector<std::uint8_t> buildDatabase(const DatabaseSpec& design) {
+std::vector<std::uint8_t> buildDatabase(const DatabaseDesign& design) {
   checkNewPassword(design.password);
   double created = design.creationDate.value_or(oleDateNow());
   PageImage image;
@@ -155,7 +147,7 @@ std::vector<std::uint8_t> buildDatabase(const DatabaseSpec& design) {
   for (auto& t : system) assignMaps(t, systemMaps, row);
 
   std::vector<TableBuild> user;
-  for (const TableSpec& table : design.tables) {
+  for (const TableDesign& table : design.tables) {
     for (const auto& other : user) {
       if (sameName(other.layout.name, table.name)) {
         throwError(ErrorKind::Unsupported, "The table " + asciiName(table.name) + " is there twice.");

@@ -1,4 +1,5 @@
-// Writing a new database: never over an existing file, never half a file.
+#include "jet/create/create_database_file.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,7 +11,7 @@
 
 namespace lorvanta::jet::create {
 
-void createDatabase(const std::filesystem::path& path, const DatabaseSpec& design) {
+void createDatabase(const std::filesystem::path& path, const DatabaseDesign& design) {
   std::vector<std::uint8_t> bytes = buildDatabase(design);
   std::error_code ec;
   if (std::filesystem::exists(path, ec)) {

@@ -25,18 +25,4 @@ std::vector<std::uint8_t> PageImage::bytes() const {
   return out;
 }
 
-void putU24(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 3; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-void putU64(std::uint8_t* p, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-void putF64(std::uint8_t* p, double v) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  putU64(p, bits);
-}
-
 }  // namespace lorvanta::jet::create

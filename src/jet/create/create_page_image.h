@@ -25,8 +25,4 @@ class PageImage {
   std::vector<std::unique_ptr<PageData>> pages_;
 };
 
-void putU24(std::uint8_t* p, std::uint32_t v);
-void putU64(std::uint8_t* p, std::uint64_t v);
-void putF64(std::uint8_t* p, double v);
-
 }  // namespace lorvanta::jet::create

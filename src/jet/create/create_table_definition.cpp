@@ -1,5 +1,5 @@
-// The TDEF of a new table (layout in format.h): header, index statistics,
-// column descriptors and names, real and logical indexes, long-value maps.
+#include "jet/create/create_table_definition.h"
+
 #include <algorithm>
 
 #include "jet/base/bytes.h"

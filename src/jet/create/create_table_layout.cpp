@@ -72,8 +72,8 @@ std::string asciiName(const std::u16string& s) {
   return out;
 }
 
-TableLayout layoutTable(const std::u16string& name, const std::vector<ColumnSpec>& columns,
-                        const std::vector<IndexSpec>& indexes, bool system) {
+TableLayout layoutTable(const std::u16string& name, const std::vector<ColumnDesign>& columns,
+                        const std::vector<IndexDesign>& indexes, bool system) {
   checkName(name, "The table");
   const std::string table = asciiName(name);
   TableLayout out;
@@ -83,7 +83,7 @@ TableLayout layoutTable(const std::u16string& name, const std::vector<ColumnSpec
     refuse("The table " + table + " needs 1 to 255 columns.");
   }
   int autonumbers = 0;
-  for (const ColumnSpec& design : columns) {
+  for (const ColumnDesign& design : columns) {
     checkName(design.name, "A column of " + table);
     const std::string where = "Column " + table + "." + asciiName(design.name);
     if (out.column(design.name)) refuse(where + " is there twice.");
@@ -131,7 +131,7 @@ TableLayout layoutTable(const std::u16string& name, const std::vector<ColumnSpec
 
   bool primary = false;
   std::vector<std::u16string> seen;
-  for (const IndexSpec& design : indexes) {
+  for (const IndexDesign& design : indexes) {
     checkName(design.name, "An index of " + table);
     const std::string where = "Index " + table + "." + asciiName(design.name);
     for (const auto& s : seen) {

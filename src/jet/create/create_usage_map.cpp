@@ -1,7 +1,7 @@
 #include "jet/create/create_usage_map.h"
 
 #include "jet/base/bytes.h"
-#include "jet/structure/create_data_pages.h"
+#include "jet/structure/data_page_write.h"
 #include "jet/base/error.h"
 
 namespace lorvanta::jet::create {

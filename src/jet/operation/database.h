@@ -12,15 +12,9 @@
 #include "jet/structure/catalog.h"
 #include "jet/structure/header.h"
 #include "jet/structure/properties.h"
+#include "jet/operation/table.h"
 
 namespace lorvanta::jet {
-
-struct Table {
-  CatalogEntry entry;
-  TableDef def;
-  PropertyBlob properties;
-  ColumnRules rulesFor(const Column& column) const { return properties.rulesFor(column.name); }
-};
 
 class Database {
  public:

@@ -10,7 +10,7 @@
 #include "jet/base/error.h"
 #include "jet/structure/index_key.h"
 #include "jet/structure/index_page_write.h"
-#include "jet/structure/index_split.h"
+#include "jet/structure/index_tree_edit.h"
 
 namespace lorvanta::jet {
 

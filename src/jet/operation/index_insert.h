@@ -8,8 +8,8 @@
 #include <vector>
 #include <string_view>
 
-#include "jet/operation/database.h"
-#include "jet/structure/index_split.h"
+#include "jet/operation/table.h"
+#include "jet/structure/index_tree_edit.h"
 #include "jet/structure/page_allocator.h"
 #include "jet/page/pager.h"
 #include "jet/structure/row.h"

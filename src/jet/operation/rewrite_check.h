@@ -7,7 +7,8 @@
 // check costs no page reads whatever the size of the table.
 #pragma once
 
-#include "jet/operation/database.h"
+#include "jet/operation/table.h"
+#include "jet/page/pager.h"
 
 namespace lorvanta::jet {
 

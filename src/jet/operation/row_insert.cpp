@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "jet/base/bytes.h"
-#include "jet/structure/create_data_pages.h"
+#include "jet/structure/data_page_write.h"
 #include "jet/base/error.h"
 #include "jet/operation/index_insert.h"
 #include "jet/structure/page_allocator.h"
@@ -37,7 +37,7 @@ bool hasRoom(Pager& pager, const TableDef& def, std::uint32_t p, std::size_t len
 }
 
 RowLocation placeOnPage(PageData& page, std::uint32_t pageNumber, std::span<const std::uint8_t> row) {
-  const int slot = create::placeRow(page, row);
+  const int slot = placeRow(page, row);
   if (slot < 0) throwCorrupt("a row does not fit where the page said it would", pageNumber, kDataFreeSpace);
   return {pageNumber, static_cast<std::uint8_t>(slot)};
 }
@@ -113,7 +113,7 @@ RowLocation RowBatch::place(std::span<const std::uint8_t> bytes) {
     room_->drop();
   }
   const std::uint32_t page = allocator_.allocate(def.ownedPages);
-  create::initDataPage(pager.stage(page), def.page);
+  initDataPage(pager.stage(page), def.page);
   RowLocation where = placeOnPage(pager.stage(page), page, bytes);
   setPageInMap(pager, def.freeSpacePages, page, true);
   room_->add(page);

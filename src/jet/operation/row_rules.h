@@ -2,7 +2,8 @@
 // ValidationRule on its value, then the table's on the whole row.
 #pragma once
 
-#include "jet/operation/database.h"
+#include "jet/operation/table.h"
+#include "jet/structure/row.h"
 #include "jet/base/value.h"
 
 namespace lorvanta::jet {

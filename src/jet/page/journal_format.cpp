@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "jet/base/bytes.h"
+
 namespace lorvanta::jet::journal {
 namespace {
 
@@ -32,18 +34,13 @@ const CrcTables& crcTables() {
   return tables;
 }
 
-std::uint32_t load32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
-std::uint64_t load64(const std::uint8_t* p) { return std::uint64_t{load32(p)} | std::uint64_t{load32(p + 4)} << 32; }
-
 std::uint32_t crc32(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
   const CrcTables& t = crcTables();
   crc = ~crc;
   const std::uint8_t* p = bytes.data();
   std::size_t n = bytes.size();
   for (; n >= 8; n -= 8, p += 8) {
-    const std::uint32_t lo = load32(p) ^ crc, hi = load32(p + 4);
+    const std::uint32_t lo = getU32(p) ^ crc, hi = getU32(p + 4);
     crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
           t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
   }
@@ -51,48 +48,31 @@ std::uint32_t crc32(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
   return ~crc;
 }
 
-void put32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void put64(std::uint8_t* p, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-std::uint32_t get32(const std::uint8_t* p) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
-std::uint64_t get64(const std::uint8_t* p) {
-  std::uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
-
 // The salt first, so that a block of an earlier journal, which a crash can
 // expose inside a new file, does not pass as a record of this one.
 std::uint32_t recordChecksum(std::uint32_t salt, std::span<const std::uint8_t> body) {
   std::array<std::uint8_t, 4> saltBytes{};
-  put32(saltBytes.data(), salt);
+  putU32(saltBytes.data(), salt);
   return crc32(crc32(0, saltBytes), body);
 }
 
 void putDigests(std::uint8_t* p, const SectorDigests& digests) {
-  for (std::size_t i = 0; i < kSectorsPerPage; ++i) put64(p + 8 * i, digests[i]);
+  for (std::size_t i = 0; i < kSectorsPerPage; ++i) putU64(p + 8 * i, digests[i]);
 }
 SectorDigests getDigests(const std::uint8_t* p) {
   SectorDigests digests{};
-  for (std::size_t i = 0; i < kSectorsPerPage; ++i) digests[i] = get64(p + 8 * i);
+  for (std::size_t i = 0; i < kSectorsPerPage; ++i) digests[i] = getU64(p + 8 * i);
   return digests;
 }
 
 std::vector<std::uint8_t> sealed(std::vector<std::uint8_t> record, std::uint32_t salt) {
   const std::size_t body = record.size() - 4;
-  put32(&record[body], recordChecksum(salt, std::span(record.data(), body)));
+  putU32(&record[body], recordChecksum(salt, std::span(record.data(), body)));
   return record;
 }
 
 bool sealIntact(const std::uint8_t* record, std::size_t size, std::uint32_t salt) {
-  return get32(record + size - 4) == recordChecksum(salt, std::span(record, size - 4));
+  return getU32(record + size - 4) == recordChecksum(salt, std::span(record, size - 4));
 }
 
 }  // namespace
@@ -125,7 +105,7 @@ std::uint64_t digest(std::span<const std::uint8_t> bytes) {
   const std::uint8_t* p = bytes.data();
   std::size_t n = bytes.size();
   for (; n >= 8; n -= 8, p += 8) {
-    h = (h ^ load64(p)) * 0x9E3779B97F4A7C15ull;
+    h = (h ^ getU64(p)) * 0x9E3779B97F4A7C15ull;
     h ^= h >> 29;
   }
   for (; n > 0; --n, ++p) h = (h ^ *p) * 0x100000001B3ull;
@@ -165,20 +145,20 @@ Contents contentsOf(const PendingCommit& commit) {
 std::vector<std::uint8_t> encodeHeader(const Contents& c, std::uint32_t salt) {
   std::vector<std::uint8_t> h(kHeaderSize);
   std::copy(kMagic.begin(), kMagic.end(), h.begin());
-  put32(&h[8], kPageSize);
-  put32(&h[12], static_cast<std::uint32_t>(c.rewritten.size()));
-  put32(&h[16], static_cast<std::uint32_t>(c.appended.size()));
-  put32(&h[20], salt);
-  put64(&h[24], c.originalLength);
-  put64(&h[32], c.newLength);
-  put64(&h[40], c.headerDigest);
-  put32(&h[60], crc32(0, std::span(h.data(), 60)));
+  putU32(&h[8], kPageSize);
+  putU32(&h[12], static_cast<std::uint32_t>(c.rewritten.size()));
+  putU32(&h[16], static_cast<std::uint32_t>(c.appended.size()));
+  putU32(&h[20], salt);
+  putU64(&h[24], c.originalLength);
+  putU64(&h[32], c.newLength);
+  putU64(&h[40], c.headerDigest);
+  putU32(&h[60], crc32(0, std::span(h.data(), 60)));
   return h;
 }
 
 std::vector<std::uint8_t> encodeRecord(const RewrittenPage& page, std::uint32_t salt) {
   std::vector<std::uint8_t> r(kRewrittenSize);
-  put32(&r[0], page.page);
+  putU32(&r[0], page.page);
   std::copy(page.original.begin(), page.original.end(), r.begin() + 4);
   putDigests(&r[4 + kPageSize], page.next);
   return sealed(std::move(r), salt);
@@ -186,7 +166,7 @@ std::vector<std::uint8_t> encodeRecord(const RewrittenPage& page, std::uint32_t 
 
 std::vector<std::uint8_t> encodeRecord(const AppendedPage& page, std::uint32_t salt) {
   std::vector<std::uint8_t> r(kAppendedSize);
-  put32(&r[0], page.page);
+  putU32(&r[0], page.page);
   putDigests(&r[4], page.next);
   return sealed(std::move(r), salt);
 }
@@ -197,8 +177,8 @@ std::optional<std::uint64_t> journalLength(std::span<const std::uint8_t> h) {
       !std::equal(kByteDigestMagic.begin(), kByteDigestMagic.end(), h.begin())) {
     return std::nullopt;
   }
-  if (get32(&h[60]) != crc32(0, h.first(60)) || get32(&h[8]) != kPageSize) return std::nullopt;
-  const std::uint64_t rewritten = get32(&h[12]), appended = get32(&h[16]);
+  if (getU32(&h[60]) != crc32(0, h.first(60)) || getU32(&h[8]) != kPageSize) return std::nullopt;
+  const std::uint64_t rewritten = getU32(&h[12]), appended = getU32(&h[16]);
   if (rewritten + appended > format::kMaxPages) return std::nullopt;
   return kHeaderSize + rewritten * kRewrittenSize + appended * kAppendedSize;
 }
@@ -213,10 +193,10 @@ std::optional<Contents> decode(std::span<const std::uint8_t> bytes) {
   const std::uint8_t* h = bytes.data();
   Contents c;
   c.byteDigests = std::equal(kByteDigestMagic.begin(), kByteDigestMagic.end(), h);
-  const std::uint32_t rewritten = get32(h + 12), appended = get32(h + 16), salt = get32(h + 20);
-  c.originalLength = get64(h + 24);
-  c.newLength = get64(h + 32);
-  c.headerDigest = get64(h + 40);
+  const std::uint32_t rewritten = getU32(h + 12), appended = getU32(h + 16), salt = getU32(h + 20);
+  c.originalLength = getU64(h + 24);
+  c.newLength = getU64(h + 32);
+  c.headerDigest = getU64(h + 40);
   if (c.originalLength % kPageSize != 0 || c.newLength % kPageSize != 0 || c.newLength < c.originalLength) {
     return std::nullopt;
   }
@@ -224,7 +204,7 @@ std::optional<Contents> decode(std::span<const std::uint8_t> bytes) {
   const std::uint8_t* r = h + kHeaderSize;
   std::uint64_t previous = 0;
   for (std::uint32_t i = 0; i < rewritten; ++i, r += kRewrittenSize) {
-    const std::uint32_t page = get32(r);
+    const std::uint32_t page = getU32(r);
     if (!sealIntact(r, kRewrittenSize, salt) || page >= originalPages || (i > 0 && page <= previous)) {
       return std::nullopt;
     }
@@ -234,7 +214,7 @@ std::optional<Contents> decode(std::span<const std::uint8_t> bytes) {
     c.rewritten.push_back(p);
   }
   for (std::uint32_t i = 0; i < appended; ++i, r += kAppendedSize) {
-    const std::uint32_t page = get32(r);
+    const std::uint32_t page = getU32(r);
     if (!sealIntact(r, kAppendedSize, salt) || page < originalPages || page >= newPages ||
         (!c.appended.empty() && page <= c.appended.back().page)) {
       return std::nullopt;

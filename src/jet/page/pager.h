@@ -61,6 +61,15 @@ class Journal {
   virtual void undo(PageFile& database) = 0;
 };
 
+// Commits that need no rollback: to a file nobody sees until it is whole (a
+// new database, thrown away whole on failure), or to a copy in memory.
+class NoJournal final : public Journal {
+ public:
+  void save(const PendingCommit&) override {}
+  void clear() override {}
+  void undo(PageFile&) override {}
+};
+
 class Pager {
  public:
   // Checks that the file is a whole number of pages within Jet's size limit.

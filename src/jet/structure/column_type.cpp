@@ -35,10 +35,6 @@ constexpr ColumnTypeInfo kTypes[] = {
     {kTypeFixedBinary, "Fixed Binary", K::Binary, kVariableWidth, 0, 0, false, false, false},
 };
 
-void putU64(std::uint8_t* at, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 [[noreturn]] void refuse(const Column& c, const std::string& why) {
   throwError(ErrorKind::Unsupported, "Field '" + toUtf8(c.name) + "': " + why + "; nothing was written.");
 }

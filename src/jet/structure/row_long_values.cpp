@@ -5,7 +5,7 @@
 
 #include "common/utf16.h"
 #include "jet/base/bytes.h"
-#include "jet/structure/create_data_pages.h"
+#include "jet/structure/data_page_write.h"
 #include "jet/structure/data_page.h"
 #include "jet/base/error.h"
 #include "jet/structure/row_encoder.h"
@@ -32,12 +32,6 @@ bool hasRoom(Pager& pager, std::uint32_t p, std::size_t length) {
   return slots.size() < kMaxRowsPerPage && room >= length + 2;
 }
 
-void putU24(std::uint8_t* at, std::uint32_t v) {
-  at[0] = static_cast<std::uint8_t>(v);
-  at[1] = static_cast<std::uint8_t>(v >> 8);
-  at[2] = static_cast<std::uint8_t>(v >> 16);
-}
-
 }  // namespace
 
 LongValueWriter::ColumnPages& LongValueWriter::pagesOf(const Column& column) {
@@ -59,15 +53,15 @@ RowLocation LongValueWriter::put(ColumnPages& pages, std::span<const std::uint8_
   // Pages examined that cannot take the value leave the free-space map, as with rows.
   while (const std::optional<std::uint32_t> p = pages.room->current()) {
     if (hasRoom(pager_, *p, row.size())) {
-      int slot = create::placeRow(pager_.stage(*p), row);
+      int slot = placeRow(pager_.stage(*p), row);
       return {*p, static_cast<std::uint8_t>(slot)};
     }
     setPageInMap(pager_, pages.maps->free, *p, false);
     pages.room->drop();
   }
   const std::uint32_t page = allocator_.allocate(pages.maps->owned);
-  create::initDataPage(pager_.stage(page), 0, true);
-  int slot = create::placeRow(pager_.stage(page), row);
+  initDataPage(pager_.stage(page), 0, true);
+  int slot = placeRow(pager_.stage(page), row);
   setPageInMap(pager_, pages.maps->free, page, true);
   pages.room->add(page);
   return {page, static_cast<std::uint8_t>(slot)};

@@ -10,7 +10,8 @@
 #include "create_readers.h"
 #include "fixtures.h"
 #include "jet/create/create_database.h"
-#include "jet/create/create_shapes.h"
+#include "jet/create/create_database_file.h"
+#include "shapes/table_shapes.h"
 #include "jet/operation/query.h"
 #include "jet/operation/verify.h"
 
@@ -24,7 +25,7 @@ TEST(CreateLongTest, MillionRowTableVerifiesEverywhere) {
   constexpr std::uint64_t kRows = 1000000;
   fs::path file = fs::temp_directory_path() / ("lorvanta_million_" + std::to_string(::getpid()) + ".mdb");
   fs::remove(file);
-  create::DatabaseSpec design;
+  create::DatabaseDesign design;
   design.password = u"CopperLeafStorm";
   design.tables.push_back(create::referenceTable(u"tblTabel", kRows));
   create::createDatabase(file, design);

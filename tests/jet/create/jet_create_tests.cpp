@@ -14,7 +14,8 @@
 #include "fixtures.h"
 #include "jet/create/create_bulk_insert.h"
 #include "jet/create/create_database.h"
-#include "jet/create/create_shapes.h"
+#include "jet/create/create_database_file.h"
+#include "shapes/table_shapes.h"
 #include "jet/base/error.h"
 #include "jet/operation/query.h"
 #include "jet/structure/row.h"
@@ -23,7 +24,7 @@
 namespace lorvanta::jet {
 namespace {
 
-using create::DatabaseSpec;
+using create::DatabaseDesign;
 using namespace testing;
 namespace fs = std::filesystem;
 
@@ -53,8 +54,8 @@ struct ShapeCase {
   bool accessMaps = false;
 };
 
-DatabaseSpec specOf(const ShapeCase& c) {
-  DatabaseSpec design;
+DatabaseDesign specOf(const ShapeCase& c) {
+  DatabaseDesign design;
   design.password = c.password;
   design.creationDate = 46374.5;  // 2026-12-18 12:00
   design.accessMaps = c.accessMaps;
@@ -209,7 +210,7 @@ TEST_F(CreateTest, HeaderIsJet4GeneralSortOrderWithTheCreationDate) {
 
 TEST_F(CreateTest, RefusesWhatJetWouldRefuseAndWritesNothing) {
   auto reference = [](std::vector<std::vector<std::u16string>> rows) {
-    create::TableSpec t = create::referenceTable(u"tblTabel", 0);
+    create::TableDesign t = create::referenceTable(u"tblTabel", 0);
     t.rows = [rows, i = std::size_t{0}](Row& out) mutable {
       if (i == rows.size()) return false;
       out.clear();
@@ -221,7 +222,7 @@ TEST_F(CreateTest, RefusesWhatJetWouldRefuseAndWritesNothing) {
   };
   struct Case {
     const char* title;
-    DatabaseSpec design;
+    DatabaseDesign design;
     const char* says;
   };
   std::vector<Case> cases;
@@ -272,7 +273,7 @@ TEST_F(CreateTest, CreatedDatabaseTakesInsertsAndStillVerifies) {
   EXPECT_EQ(create::insertRows(file, u"CopperLeafStorm", u"tblTabel", reference), 6u);
   // Generated rows 16 and 25 of the all-types shape: plain names, nothing left
   // to a default; their IDs come from the autonumber.
-  create::TableSpec generator = create::allTypesTable(u"Semua", 26);
+  create::TableDesign generator = create::allTypesTable(u"Semua", 26);
   std::vector<Row> picked;
   Row row;
   for (int n = 0; generator.rows(row); ++n) {

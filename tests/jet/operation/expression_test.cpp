@@ -12,6 +12,7 @@
 
 #include "common/utf16.h"
 #include "jet/create/create_database.h"
+#include "jet/create/create_database_file.h"
 #include "jet/base/error.h"
 #include "jet/structure/row.h"
 #include "jet/operation/update_session.h"
@@ -183,7 +184,7 @@ TEST(Expression, ColumnRulesTakeTheirFieldAsTheLeftSide) {
 // A fresh database in a temporary folder, removed afterwards.
 class TempDatabase {
  public:
-  explicit TempDatabase(const create::DatabaseSpec& design) {
+  explicit TempDatabase(const create::DatabaseDesign& design) {
     static int counter = 0;
     dir_ = fs::temp_directory_path() / ("lorvanta-expr-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     fs::remove_all(dir_);
@@ -204,8 +205,8 @@ class TempDatabase {
   fs::path dir_;
 };
 
-create::ColumnSpec columnOf(const char16_t* name, format::ColumnType type, const char16_t* defaultValue) {
-  create::ColumnSpec c;
+create::ColumnDesign columnOf(const char16_t* name, format::ColumnType type, const char16_t* defaultValue) {
+  create::ColumnDesign c;
   c.name = name;
   c.type = type;
   c.defaultValue = defaultValue;
@@ -248,9 +249,9 @@ TEST(Expression, DefaultsOfEveryTypeGoInThroughTheInsert) {
       {format::kTypeText, u"Null", "NULL"},
       {format::kTypeMemo, u"'catatan'", "catatan"},
   };
-  create::TableSpec t;
+  create::TableDesign t;
   t.name = u"tblTabel";
-  create::ColumnSpec key = columnOf(u"Kunci", format::kTypeLong, u"");
+  create::ColumnDesign key = columnOf(u"Kunci", format::kTypeLong, u"");
   t.columns.push_back(key);
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     std::u16string name = u"F" + fromUtf8(std::to_string(i));
@@ -264,7 +265,7 @@ TEST(Expression, DefaultsOfEveryTypeGoInThroughTheInsert) {
     out[0] = Value{format::kTypeLong, false, 1};
     return true;
   };
-  create::DatabaseSpec design;
+  create::DatabaseDesign design;
   design.creationDate = kNow;
   design.tables.push_back(t);
   TempDatabase db(design);
@@ -320,14 +321,14 @@ TEST(Expression, RulesOfEveryTypeAreCheckedThroughTheInsert) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(toUtf8(c.rule) + " with '" + toUtf8(c.value) + "'");
-    create::TableSpec t;
+    create::TableDesign t;
     t.name = u"tblTabel";
     t.columns.push_back(columnOf(u"Kunci", format::kTypeLong, u""));
     t.columns.push_back(columnOf(u"F", c.type, u""));
     t.columns.back().validationRule = c.rule;
     if (c.type == format::kTypeNumeric) t.columns.back().scale = 2;
     t.indexes = {{u"PrimaryKey", {{u"Kunci", true}}, true}};
-    create::DatabaseSpec design;
+    create::DatabaseDesign design;
     design.tables.push_back(t);
     TempDatabase db(design);
     const auto before = db.bytes();

@@ -17,12 +17,12 @@
 #include "common/utf16.h"
 #include "fixtures.h"
 #include "jet/base/bytes.h"
-#include "jet/structure/create_data_pages.h"
-#include "jet/create/create_design.h"
+#include "jet/structure/data_page_write.h"
+#include "jet/create/design.h"
 #include "jet/base/error.h"
 #include "jet/structure/index_page.h"
 #include "jet/structure/index_page_write.h"
-#include "jet/structure/index_split.h"
+#include "jet/structure/index_tree_edit.h"
 #include "jet/operation/verify.h"
 
 namespace lorvanta::jet {
@@ -31,13 +31,6 @@ namespace {
 using testing::openBytes;
 using testing::passwordOf;
 using testing::readBytes;
-
-class NoJournal : public Journal {
- public:
-  void save(const PendingCommit&) override {}
-  void clear() override {}
-  void undo(PageFile&) override {}
-};
 
 // Appends pages and sets their bit in the owner's map (inline, or a
 // reference map whose bitmap page exists: enough for these files).
@@ -362,11 +355,11 @@ class Inserts {
 
   RowLocation placeRow(const Row& row) {
     auto bytes = encodeRow(def(), row);
-    int slot = dataPage_ ? create::placeRow(pager().stage(dataPage_), bytes) : -1;
+    int slot = dataPage_ ? jet::placeRow(pager().stage(dataPage_), bytes) : -1;
     if (slot < 0) {
       dataPage_ = allocator_.allocate(def().ownedPages);
-      create::initDataPage(pager().stage(dataPage_), def().page);
-      slot = create::placeRow(pager().stage(dataPage_), bytes);
+      jet::initDataPage(pager().stage(dataPage_), def().page);
+      slot = jet::placeRow(pager().stage(dataPage_), bytes);
     }
     return {dataPage_, static_cast<std::uint8_t>(slot)};
   }

@@ -11,7 +11,8 @@
 #include "common/utf16.h"
 #include "insert_support.h"
 #include "jet/create/create_database.h"
-#include "jet/create/create_shapes.h"
+#include "jet/create/create_database_file.h"
+#include "shapes/table_shapes.h"
 #include "registration_run.h"
 
 namespace lorvanta {
@@ -25,12 +26,12 @@ const std::u16string kPassword = u"CopperLeafStorm";
 // A folder whose dbQOR.mdb holds tblTabel made from designsTable, changed by `adjust`.
 class DesignedTarget {
  public:
-  DesignedTarget(std::uint64_t rows, const std::function<void(jet::create::TableSpec&)>& adjust) {
+  DesignedTarget(std::uint64_t rows, const std::function<void(jet::create::TableDesign&)>& adjust) {
     static int counter = 0;
     dir_ = fs::temp_directory_path() / ("lorvanta-designs-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    jet::create::DatabaseSpec design;
+    jet::create::DatabaseDesign design;
     design.password = kPassword;
     design.tables.push_back(jet::create::designsTable(u"tblTabel", rows));
     adjust(design.tables.back());
@@ -47,7 +48,7 @@ class DesignedTarget {
   fs::path dir_;
 };
 
-jet::create::ColumnSpec& column(jet::create::TableSpec& t, const std::u16string& name) {
+jet::create::ColumnDesign& column(jet::create::TableDesign& t, const std::u16string& name) {
   for (auto& c : t.columns) {
     if (c.name == name) return c;
   }
@@ -58,7 +59,7 @@ std::vector<std::string> registerOnce(const fs::path& folder) { return registrat
 
 TEST(InsertDesigns, EveryDesignTakesTheRowWithJetsDefaults) {
   LORVANTA_REQUIRE_FIXTURES();
-  DesignedTarget target(60, [](jet::create::TableSpec&) {});
+  DesignedTarget target(60, [](jet::create::TableDesign&) {});
   const auto exportedBefore = exportedRows(target.database(), "tblTabel");
   const auto readerBefore = readerRows(target.database(), kPassword, "tblTabel");
 
@@ -86,42 +87,42 @@ TEST(InsertDesigns, EveryDesignTakesTheRowWithJetsDefaults) {
 // stays byte for byte.
 TEST(InsertDesigns, BrokenOrUnreadableRulesRefuseTheRow) {
   LORVANTA_REQUIRE_FIXTURES();
-  using jet::create::TableSpec;
+  using jet::create::TableDesign;
   struct Case {
     const char* what;
     std::uint64_t rows;  // 0 where the creator itself could not check the rows
-    std::function<void(TableSpec&)> adjust;
+    std::function<void(TableDesign&)> adjust;
     std::string message;  // after "Insert gagal.\r\n"; a part of it when `exact` is false
     bool exact;
   };
   const Case cases[] = {
       {"column rule with a text", 20,
-       [](TableSpec& t) {
+       [](TableDesign& t) {
          column(t, u"Singkat").validationRule = u"Len([Singkat])>=4";
          column(t, u"Singkat").validationText = u"Singkat minimal 4 huruf";
        },
        "Singkat minimal 4 huruf", true},
       {"column rule without a text", 20,
-       [](TableSpec& t) { column(t, u"Status").defaultValue = u"\"C\""; column(t, u"Status").validationText.clear(); },
+       [](TableDesign& t) { column(t, u"Status").defaultValue = u"\"C\""; column(t, u"Status").validationText.clear(); },
        "One or more values are prohibited by the validation rule 'In (\"A\",\"B\")' set for 'tblTabel.Status'. "
        "Enter a value that the expression for this field can accept.",
        true},
       {"table rule", 20,
-       [](TableSpec& t) {
+       [](TableDesign& t) {
          t.validationRule = u"[Singkat]<>\"SSP\" And [Tanggal]<=Date()";
          t.validationText = u"SSP sudah dipakai";
        },
        "SSP sudah dipakai", true},
       {"rule calling an unknown function", 0,
-       [](TableSpec& t) { column(t, u"Uraian").validationRule = u"DLookUp(\"x\",\"y\")<>1"; },
+       [](TableDesign& t) { column(t, u"Uraian").validationRule = u"DLookUp(\"x\",\"y\")<>1"; },
        "Field 'tblTabel.Uraian' has the validation rule 'DLookUp(\"x\",\"y\")<>1', which this engine cannot check",
        false},
       {"default beyond a constant expression", 0,
-       [](TableSpec& t) { column(t, u"Urut").defaultValue = u"=DMax(\"Urut\",\"tblTabel\")+1"; },
+       [](TableDesign& t) { column(t, u"Urut").defaultValue = u"=DMax(\"Urut\",\"tblTabel\")+1"; },
        "The default value '=DMax(\"Urut\",\"tblTabel\")+1' of field 'tblTabel.Urut' is an expression this "
        "engine cannot evaluate",
        false},
-      {"default outside the rule", 20, [](TableSpec& t) { column(t, u"Harga").defaultValue = u"-5000"; },
+      {"default outside the rule", 20, [](TableDesign& t) { column(t, u"Harga").defaultValue = u"-5000"; },
        "Harga di luar batas", true},
   };
   for (const Case& c : cases) {

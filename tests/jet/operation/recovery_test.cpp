@@ -28,14 +28,6 @@ const std::u16string kPassword = u"CopperLeafStorm";
 constexpr double kNow = 46100.25;
 constexpr std::size_t kPage = format::kPageSize;
 
-// A program that writes the file and knows nothing of our journal, as Jet.
-class NoJournal final : public Journal {
- public:
-  void save(const PendingCommit&) override {}
-  void clear() override {}
-  void undo(PageFile&) override {}
-};
-
 NewRow tabelRow(const Table& table, const std::u16string& kdTab, const std::u16string& kdRec) {
   NewRow row = startRow(table);
   assignText(table, row, u"KdTab", kdTab);
@@ -95,7 +87,7 @@ void insertAsAnotherWriter(const std::filesystem::path& path, const std::u16stri
   } else {
     row = tabelRow(table, u"07", key);
   }
-  NoJournal journal;
+  NoJournal journal;  // a program that knows nothing of our journal, as Jet
   insertRow(*db, table, row, journal, kNow);
 }
 

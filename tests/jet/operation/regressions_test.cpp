@@ -12,7 +12,7 @@
 
 #include "fuzz/hostile_input.h"
 #include "jet/create/create_database.h"
-#include "jet/create/create_shapes.h"
+#include "shapes/table_shapes.h"
 #include "jet/operation/database.h"
 #include "jet/page/page_file.h"
 #include "jet/operation/verify.h"
@@ -45,7 +45,7 @@ TEST(Regressions, EveryFuzzerFindingIsAnsweredOrRefused) {
 // built with a copy from a null pointer (undefined behaviour the sanitizer
 // build reports). The empty database must also take the row.
 TEST(Regressions, EmptyTableIsCreatedAndTakesTheRow) {
-  create::DatabaseSpec design;
+  create::DatabaseDesign design;
   design.password = u"CopperLeafStorm";
   design.creationDate = 45000.5;
   design.tables.push_back(create::shapeTable("tblTabel", u"tblTabel", 0));

@@ -1,5 +1,5 @@
-// The values of a new row before it is written: assignments, defaults, and
-// the column rules Jet checks on Update.
+#include "jet/operation/new_row.h"
+
 #include <cmath>
 #include <random>
 
@@ -7,7 +7,6 @@
 #include "jet/base/error.h"
 #include "jet/structure/row.h"
 #include "jet/operation/expression.h"
-#include "jet/operation/row_insert.h"
 #include "jet/operation/row_rules.h"
 #include "jet/operation/value_convert.h"
 

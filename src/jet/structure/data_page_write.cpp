@@ -1,4 +1,4 @@
-#include "jet/structure/create_data_pages.h"
+#include "jet/structure/data_page_write.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,15 +6,12 @@
 #include "jet/base/bytes.h"
 #include "jet/base/error.h"
 
-namespace lorvanta::jet::create {
+namespace lorvanta::jet {
 
 namespace {
 
 constexpr std::uint16_t kEmptyFree = format::kPageSize - format::kDataRowOffsets;  // 4082
 
-std::uint16_t get16(const PageData& p, std::size_t o) {
-  return static_cast<std::uint16_t>(p[o] | (p[o + 1] << 8));
-}
 
 }  // namespace
 
@@ -31,13 +28,13 @@ void initDataPage(PageData& page, std::uint32_t owner, bool longValues) {
 }
 
 int placeRow(PageData& page, std::span<const std::uint8_t> row) {
-  std::uint16_t n = get16(page, format::kDataRowCount);
-  std::uint16_t free = get16(page, format::kDataFreeSpace);
+  std::uint16_t n = getU16(&page[format::kDataRowCount]);
+  std::uint16_t free = getU16(&page[format::kDataFreeSpace]);
   if (n >= format::kMaxRowsPerPage || row.size() + 2 > free) return -1;
   // Rows need not lie in slot order (deleted ones, Access's own layouts).
   std::size_t lowest = format::kPageSize;
   for (std::uint16_t i = 0; i < n; ++i) {
-    lowest = std::min<std::size_t>(lowest, get16(page, format::kDataRowOffsets + 2 * i) & format::kRowOffsetMask);
+    lowest = std::min<std::size_t>(lowest, getU16(&page[format::kDataRowOffsets + 2 * i]) & format::kRowOffsetMask);
   }
   if (lowest < format::kDataRowOffsets + 2 * (n + 1u) + row.size()) return -1;
   std::size_t start = lowest - row.size();
@@ -48,4 +45,4 @@ int placeRow(PageData& page, std::span<const std::uint8_t> row) {
   return n;
 }
 
-}  // namespace lorvanta::jet::create
+}  // namespace lorvanta::jet

@@ -1,4 +1,4 @@
-#include "jet/create/create_shapes.h"
+#include "shapes/table_shapes.h"
 
 #include <cmath>
 
@@ -23,8 +23,8 @@ const char* const kDocuments[][2] = {
 };
 constexpr std::uint64_t kDocumentCount = sizeof kDocuments / sizeof kDocuments[0];
 
-ColumnSpec text(const char16_t* name, std::uint16_t size, bool required = false) {
-  ColumnSpec c;
+ColumnDesign text(const char16_t* name, std::uint16_t size, bool required = false) {
+  ColumnDesign c;
   c.name = name;
   c.type = format::kTypeText;
   c.size = size;
@@ -32,8 +32,8 @@ ColumnSpec text(const char16_t* name, std::uint16_t size, bool required = false)
   return c;
 }
 
-ColumnSpec of(const char16_t* name, format::ColumnType type) {
-  ColumnSpec c;
+ColumnDesign of(const char16_t* name, format::ColumnType type) {
+  ColumnDesign c;
   c.name = name;
   c.type = type;
   return c;
@@ -57,9 +57,9 @@ std::vector<std::u16string> referenceRow(std::uint64_t i, std::uint64_t rows) {
           widen(std::string(doc[1]) + "-" + code)};
 }
 
-TableSpec referenceTable(const std::u16string& name, std::uint64_t rows) {
+TableDesign referenceTable(const std::u16string& name, std::uint64_t rows) {
   if (rows > 99 * 99999ull) throwError(ErrorKind::Unsupported, "tblTabel holds at most 9899901 generated rows.");
-  TableSpec t;
+  TableDesign t;
   t.name = name;
   t.columns = {text(u"KdTab", 2), text(u"KdRec", 5), text(u"Uraian", 100), text(u"Singkat", 20)};
   t.indexes = {{u"PrimaryKey", {{u"KdTab", true}, {u"KdRec", true}}, true}};
@@ -73,23 +73,23 @@ TableSpec referenceTable(const std::u16string& name, std::uint64_t rows) {
   return t;
 }
 
-TableSpec allTypesTable(const std::u16string& name, std::uint64_t rows) {
-  TableSpec t;
+TableDesign allTypesTable(const std::u16string& name, std::uint64_t rows) {
+  TableDesign t;
   t.name = name;
-  ColumnSpec id = of(u"ID", format::kTypeLong);
+  ColumnDesign id = of(u"ID", format::kTypeLong);
   id.autonumber = true;
-  ColumnSpec kode = text(u"Kode", 10, true);
-  ColumnSpec nama = text(u"Nama", 50);
+  ColumnDesign kode = text(u"Kode", 10, true);
+  ColumnDesign nama = text(u"Nama", 50);
   nama.allowZeroLength = true;
-  ColumnSpec catatan = of(u"Catatan", format::kTypeMemo);
+  ColumnDesign catatan = of(u"Catatan", format::kTypeMemo);
   catatan.allowZeroLength = true;
-  ColumnSpec status = text(u"Status", 1);
+  ColumnDesign status = text(u"Status", 1);
   status.defaultValue = u"\"A\"";
-  ColumnSpec nilai = of(u"Nilai", format::kTypeLong);
+  ColumnDesign nilai = of(u"Nilai", format::kTypeLong);
   nilai.defaultValue = u"0";
-  ColumnSpec aktif = of(u"Aktif", format::kTypeBoolean);
+  ColumnDesign aktif = of(u"Aktif", format::kTypeBoolean);
   aktif.defaultValue = u"Yes";
-  ColumnSpec tanggal = of(u"Tanggal", format::kTypeDateTime);
+  ColumnDesign tanggal = of(u"Tanggal", format::kTypeDateTime);
   tanggal.defaultValue = u"Date()";
   t.columns = {id, kode, nama, catatan, status, of(u"Jumlah", format::kTypeByte),
                of(u"Urutan", format::kTypeInteger), nilai, aktif, tanggal,
@@ -126,8 +126,8 @@ TableSpec allTypesTable(const std::u16string& name, std::uint64_t rows) {
   return t;
 }
 
-TableSpec fillerTable(const std::u16string& name, std::uint64_t rows) {
-  TableSpec t;
+TableDesign fillerTable(const std::u16string& name, std::uint64_t rows) {
+  TableDesign t;
   t.name = name;
   t.columns = {of(u"Nomor", format::kTypeLong), text(u"Isi1", 255), text(u"Isi2", 255), text(u"Isi3", 255)};
   t.rows = [rows, i = std::uint64_t{0}](Row& out) mutable {
@@ -167,41 +167,41 @@ Value decimalValue(std::int64_t hundredths) {
 
 }  // namespace
 
-TableSpec designsTable(const std::u16string& name, std::uint64_t rows) {
-  TableSpec t = referenceTable(name, rows);
+TableDesign designsTable(const std::u16string& name, std::uint64_t rows) {
+  TableDesign t = referenceTable(name, rows);
   t.indexes.clear();
-  ColumnSpec id = of(u"ID", format::kTypeGuid);
+  ColumnDesign id = of(u"ID", format::kTypeGuid);
   id.autonumber = true;
-  ColumnSpec tanggal = of(u"Tanggal", format::kTypeDateTime);
+  ColumnDesign tanggal = of(u"Tanggal", format::kTypeDateTime);
   tanggal.defaultValue = u"#1/31/2020#";
-  ColumnSpec nilai = of(u"Nilai", format::kTypeNumeric);
+  ColumnDesign nilai = of(u"Nilai", format::kTypeNumeric);
   nilai.precision = 10;
   nilai.scale = 2;
   nilai.defaultValue = u"=1+2";
   nilai.validationRule = u">=-1000";
-  ColumnSpec harga = of(u"Harga", format::kTypeCurrency);
+  ColumnDesign harga = of(u"Harga", format::kTypeCurrency);
   harga.defaultValue = u"-5";
   harga.validationRule = u"Between -100 And 1000000";
   harga.validationText = u"Harga di luar batas";
-  ColumnSpec berat = of(u"Berat", format::kTypeSingle);
+  ColumnDesign berat = of(u"Berat", format::kTypeSingle);
   berat.defaultValue = u"2.5E1";
-  ColumnSpec rasio = of(u"Rasio", format::kTypeDouble);
+  ColumnDesign rasio = of(u"Rasio", format::kTypeDouble);
   rasio.defaultValue = u"10/4";
-  ColumnSpec aktif = of(u"Aktif", format::kTypeBoolean);
+  ColumnDesign aktif = of(u"Aktif", format::kTypeBoolean);
   aktif.defaultValue = u"True";
-  ColumnSpec urut = of(u"Urut", format::kTypeInteger);
+  ColumnDesign urut = of(u"Urut", format::kTypeInteger);
   urut.defaultValue = u"7 \\ 2";
   urut.validationRule = u"Is Null Or (>=0 And <=1000)";
-  ColumnSpec jumlah = of(u"Jumlah", format::kTypeByte);
+  ColumnDesign jumlah = of(u"Jumlah", format::kTypeByte);
   jumlah.defaultValue = u"(3 Mod 2) * -1 + 2";
-  ColumnSpec catatan = text(u"Catatan", 20);
+  ColumnDesign catatan = text(u"Catatan", 20);
   catatan.defaultValue = u"\"A\" & 'B' & \"C\"\"D\"";
   catatan.validationRule = u"Like \"A*\" Or Is Null";
-  ColumnSpec status = text(u"Status", 1);
+  ColumnDesign status = text(u"Status", 1);
   status.defaultValue = u"'A'";
   status.validationRule = u"In (\"A\",\"B\")";
   status.validationText = u"Status harus A atau B";
-  for (const ColumnSpec& c : {id, tanggal, nilai, harga, berat, rasio, aktif, urut, jumlah, catatan, status}) {
+  for (const ColumnDesign& c : {id, tanggal, nilai, harga, berat, rasio, aktif, urut, jumlah, catatan, status}) {
     t.columns.push_back(c);
   }
   t.validationRule = u"[Tanggal] Is Null Or [Tanggal]>#1/1/1800# And Len([KdTab])=2";
@@ -239,7 +239,7 @@ TableSpec designsTable(const std::u16string& name, std::uint64_t rows) {
 
 std::vector<std::string> shapeNames() { return {"tblTabel", "all-types", "filler", "designs"}; }
 
-TableSpec shapeTable(const std::string& shape, const std::u16string& name, std::uint64_t rows) {
+TableDesign shapeTable(const std::string& shape, const std::u16string& name, std::uint64_t rows) {
   if (shape == "tblTabel") return referenceTable(name, rows);
   if (shape == "all-types") return allTypesTable(name, rows);
   if (shape == "filler") return fillerTable(name, rows);

@@ -1,4 +1,4 @@
-#include "jet/structure/index_split.h"
+#include "jet/structure/index_tree_edit.h"
 
 #include <algorithm>
 

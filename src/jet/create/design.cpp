@@ -1,4 +1,4 @@
-#include "jet/create/create_design.h"
+#include "jet/create/design.h"
 
 namespace lorvanta::jet::create {
 

@@ -13,7 +13,7 @@
 
 namespace lorvanta::jet::create {
 
-struct ColumnSpec {
+struct ColumnDesign {
   std::u16string name;
   format::ColumnType type = format::kTypeText;
   // Text: characters (1..255). Binary: bytes (1..255). Ignored otherwise.
@@ -33,7 +33,7 @@ struct IndexColumn {
   bool ascending = true;
 };
 
-struct IndexSpec {
+struct IndexDesign {
   std::u16string name;
   std::vector<IndexColumn> columns;
   bool primaryKey = false;  // also unique and required
@@ -47,19 +47,19 @@ struct IndexSpec {
 // returns false after the last. A Null in an autonumber column takes the next number.
 using RowSource = std::function<bool(Row& row)>;
 
-struct TableSpec {
+struct TableDesign {
   std::u16string name;
-  std::vector<ColumnSpec> columns;
-  std::vector<IndexSpec> indexes;
+  std::vector<ColumnDesign> columns;
+  std::vector<IndexDesign> indexes;
   RowSource rows;  // empty: the table has no rows
   std::u16string validationRule;  // over the whole row ("[A]<=[B]"); empty = none
   std::u16string validationText;
 };
 
-struct DatabaseSpec {
+struct DatabaseDesign {
   std::u16string password;             // empty = none; at most 20 characters
   std::optional<double> creationDate;  // OLE date (days since 1899-12-30); default now
-  std::vector<TableSpec> tables;
+  std::vector<TableDesign> tables;
   // Access's layout: every map inline (type 0), the global map on page 1 too,
   // turned into reference maps by the insert once the file outgrows them.
   // Otherwise user tables and the global map refer to bitmap pages from the start.
