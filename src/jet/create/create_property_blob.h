@@ -7,14 +7,9 @@
 #include <vector>
 
 #include "jet/create/create_table_layout.h"
+#include "jet/structure/properties.h"
 
 namespace lorvanta::jet::create {
-
-struct Property {
-  std::u16string name;
-  std::uint8_t type = 0;  // column type code of the value
-  std::vector<std::uint8_t> value;
-};
 
 struct PropertyGroup {
   std::u16string column;  // empty: the object itself

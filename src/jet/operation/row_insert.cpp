@@ -16,30 +16,10 @@ namespace {
 
 using namespace format;
 
-// A data page that can take `length` more bytes: its free space must agree
-// with its rows (a page that disagrees lost or gained a row: nothing is
-// written into such a file).
-bool hasRoom(Pager& pager, const TableDef& def, std::uint32_t p, std::size_t length) {
+bool dataPageHasRoom(Pager& pager, const TableDef& def, std::uint32_t p, std::size_t length) {
   PageRef page = pager.page(p);
   checkDataPage(*page, p, def.page);
-  std::vector<RowSlot> slots = readRowSlots(*page, p);
-  std::size_t lowest = kPageSize;
-  for (const RowSlot& s : slots) lowest = std::min<std::size_t>(lowest, s.start);
-  const std::size_t tableEnd = kDataRowOffsets + 2 * slots.size();
-  const std::size_t room = lowest - tableEnd;
-  const std::uint16_t recorded = ByteView(*page, p).u16(kDataFreeSpace);
-  if (recorded != room) {
-    throwCorrupt("the data page records " + std::to_string(recorded) + " bytes free, but its row count of " +
-                     std::to_string(slots.size()) + " leaves " + std::to_string(room) + "; nothing was written",
-                 p, kDataFreeSpace);
-  }
-  return slots.size() < kMaxRowsPerPage && room >= length + 2;
-}
-
-RowLocation placeOnPage(PageData& page, std::uint32_t pageNumber, std::span<const std::uint8_t> row) {
-  const int slot = placeRow(page, row);
-  if (slot < 0) throwCorrupt("a row does not fit where the page said it would", pageNumber, kDataFreeSpace);
-  return {pageNumber, static_cast<std::uint8_t>(slot)};
+  return hasRoom(*page, p, length, "data page");
 }
 
 // The definition buffer back onto its pages (only the pages that changed).
@@ -108,13 +88,13 @@ RowLocation RowBatch::place(std::span<const std::uint8_t> bytes) {
   TableDef& def = table_.def;
   // Pages examined that cannot take the row leave the free-space map, as Jet does.
   while (const std::optional<std::uint32_t> p = room_->current()) {
-    if (hasRoom(pager, def, *p, bytes.size())) return placeOnPage(pager.stage(*p), *p, bytes);
+    if (dataPageHasRoom(pager, def, *p, bytes.size())) return placeRowOn(pager.stage(*p), *p, bytes);
     setPageInMap(pager, def.freeSpacePages, *p, false);
     room_->drop();
   }
   const std::uint32_t page = allocator_.allocate(def.ownedPages);
   initDataPage(pager.stage(page), def.page);
-  RowLocation where = placeOnPage(pager.stage(page), page, bytes);
+  RowLocation where = placeRowOn(pager.stage(page), page, bytes);
   setPageInMap(pager, def.freeSpacePages, page, true);
   room_->add(page);
   return where;

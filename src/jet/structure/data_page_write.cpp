@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "jet/base/bytes.h"
 #include "jet/base/error.h"
@@ -43,6 +45,26 @@ int placeRow(PageData& page, std::span<const std::uint8_t> row) {
   putU16(&page[format::kDataRowCount], static_cast<std::uint16_t>(n + 1));
   putU16(&page[format::kDataFreeSpace], static_cast<std::uint16_t>(free - row.size() - 2));
   return n;
+}
+
+bool hasRoom(const PageData& page, std::uint32_t pageNumber, std::size_t length, const char* what) {
+  std::vector<RowSlot> slots = readRowSlots(page, pageNumber);
+  std::size_t lowest = format::kPageSize;
+  for (const RowSlot& s : slots) lowest = std::min<std::size_t>(lowest, s.start);
+  const std::size_t room = lowest - (format::kDataRowOffsets + 2 * slots.size());
+  const std::uint16_t recorded = ByteView(page, pageNumber).u16(format::kDataFreeSpace);
+  if (recorded != room) {
+    throwCorrupt(std::string("the ") + what + " records " + std::to_string(recorded) + " bytes free, but its row count of " +
+                     std::to_string(slots.size()) + " leaves " + std::to_string(room) + "; nothing was written",
+                 pageNumber, format::kDataFreeSpace);
+  }
+  return slots.size() < format::kMaxRowsPerPage && room >= length + 2;
+}
+
+RowLocation placeRowOn(PageData& page, std::uint32_t pageNumber, std::span<const std::uint8_t> row) {
+  const int slot = placeRow(page, row);
+  if (slot < 0) throwCorrupt("a row does not fit where the page said it would", pageNumber, format::kDataFreeSpace);
+  return {pageNumber, static_cast<std::uint8_t>(slot)};
 }
 
 }  // namespace lorvanta::jet

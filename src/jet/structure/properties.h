@@ -9,6 +9,7 @@
 
 namespace lorvanta::jet {
 
+// One property of an object or a column: read from a blob, or written into a new one.
 struct Property {
   std::u16string name;
   std::uint8_t type = 0;  // column type code of the value

@@ -19,17 +19,10 @@ using namespace format;
 // A chained piece starts with the row and page of the next one.
 constexpr std::size_t kPiece = kMaxRowSize - 4;
 
-bool hasRoom(Pager& pager, std::uint32_t p, std::size_t length) {
+bool longValuePageHasRoom(Pager& pager, std::uint32_t p, std::size_t length) {
   PageRef page = pager.page(p);
   checkLongValuePage(*page, p);
-  std::vector<RowSlot> slots = readRowSlots(*page, p);
-  std::size_t lowest = kPageSize;
-  for (const RowSlot& s : slots) lowest = std::min<std::size_t>(lowest, s.start);
-  const std::size_t room = lowest - (kDataRowOffsets + 2 * slots.size());
-  if (ByteView(*page, p).u16(kDataFreeSpace) != room) {
-    throwCorrupt("the long-value page's free space disagrees with its rows; nothing was written", p, kDataFreeSpace);
-  }
-  return slots.size() < kMaxRowsPerPage && room >= length + 2;
+  return hasRoom(*page, p, length, "long-value page");
 }
 
 }  // namespace
@@ -52,19 +45,16 @@ LongValueWriter::ColumnPages& LongValueWriter::pagesOf(const Column& column) {
 RowLocation LongValueWriter::put(ColumnPages& pages, std::span<const std::uint8_t> row) {
   // Pages examined that cannot take the value leave the free-space map, as with rows.
   while (const std::optional<std::uint32_t> p = pages.room->current()) {
-    if (hasRoom(pager_, *p, row.size())) {
-      int slot = placeRow(pager_.stage(*p), row);
-      return {*p, static_cast<std::uint8_t>(slot)};
-    }
+    if (longValuePageHasRoom(pager_, *p, row.size())) return placeRowOn(pager_.stage(*p), *p, row);
     setPageInMap(pager_, pages.maps->free, *p, false);
     pages.room->drop();
   }
   const std::uint32_t page = allocator_.allocate(pages.maps->owned);
   initDataPage(pager_.stage(page), 0, true);
-  int slot = placeRow(pager_.stage(page), row);
+  const RowLocation at = placeRowOn(pager_.stage(page), page, row);
   setPageInMap(pager_, pages.maps->free, page, true);
   pages.room->add(page);
-  return {page, static_cast<std::uint8_t>(slot)};
+  return at;
 }
 
 std::vector<std::uint8_t> LongValueWriter::store(const Column& column, std::span<const std::uint8_t> data) {
