@@ -95,8 +95,11 @@ void checkPagesToRewrite(Pager& pager, const Table& table) {
     const PageRef image = pager.original(p);
     std::vector<std::string> problems;
     try {
+      // Only index pages are looked up in the index maps: a table definition or
+      // a page of map rows would cost a bitmap page per index for nothing.
+      const bool indexType = (*image)[0] == format::kPageIndexNode || (*image)[0] == format::kPageIndexLeaf;
       bool indexPage = false;
-      for (std::size_t i = 0; i < def.realIndexes.size(); ++i) {
+      for (std::size_t i = 0; indexType && i < def.realIndexes.size(); ++i) {
         if (!inIndex(def.realIndexes[i], p)) continue;
         indexPage = true;
         problems = indexPageProblems(pager, def, def.realIndexes[i], *image, p, rows);

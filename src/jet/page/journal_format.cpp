@@ -7,25 +7,44 @@
 namespace lorvanta::jet::journal {
 namespace {
 
-constexpr std::array<std::uint8_t, 8> kMagic = {'J', 'E', 'T', 'J', 'R', 'N', 'L', '2'};
+constexpr std::array<std::uint8_t, 8> kMagic = {'J', 'E', 'T', 'J', 'R', 'N', 'L', '3'};
+// Recovered as before; only its digests are taken a byte at a time.
+constexpr std::array<std::uint8_t, 8> kByteDigestMagic = {'J', 'E', 'T', 'J', 'R', 'N', 'L', '2'};
 constexpr std::array<std::uint8_t, 8> kOlderMagic = {'J', 'E', 'T', 'J', 'R', 'N', 'L', '1'};
 constexpr std::size_t kPageSize = format::kPageSize;
 constexpr std::size_t kDigestsSize = 8 * kSectorsPerPage;
 constexpr std::size_t kRewrittenSize = 4 + kPageSize + kDigestsSize + 4;
 constexpr std::size_t kAppendedSize = 4 + kDigestsSize + 4;
 
-std::uint32_t crc32(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
+// Eight bytes a step (slicing by eight): the same values as one byte a step.
+using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
+const CrcTables& crcTables() {
+  static const CrcTables tables = [] {
+    CrcTables t{};
     for (std::uint32_t i = 0; i < 256; ++i) {
       std::uint32_t c = i;
       for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
+      t[0][i] = c;
+    }
+    for (std::size_t n = 1; n < 8; ++n) {
+      for (std::uint32_t i = 0; i < 256; ++i) t[n][i] = (t[n - 1][i] >> 8) ^ t[0][t[n - 1][i] & 0xFF];
     }
     return t;
   }();
+  return tables;
+}
+
+std::uint32_t crc32(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
+  const CrcTables& t = crcTables();
   crc = ~crc;
-  for (std::uint8_t b : bytes) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
+  const std::uint8_t* p = bytes.data();
+  std::size_t n = bytes.size();
+  for (; n >= 8; n -= 8, p += 8) {
+    const std::uint32_t lo = getU32(p) ^ crc, hi = getU32(p + 4);
+    crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
+          t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+  }
+  for (; n > 0; --n, ++p) crc = t[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
   return ~crc;
 }
 
@@ -58,16 +77,43 @@ bool sealIntact(const std::uint8_t* record, std::size_t size, std::uint32_t salt
 
 }  // namespace
 
-std::uint64_t digest(std::span<const std::uint8_t> bytes) {
-  // FNV-1a, then a 64-bit finaliser so that every input bit reaches every output bit.
-  std::uint64_t h = 0xCBF29CE484222325ull;
-  for (std::uint8_t b : bytes) h = (h ^ b) * 0x100000001B3ull;
+namespace {
+
+std::uint64_t finish(std::uint64_t h) {
+  // A 64-bit finaliser, so that every input bit reaches every output bit.
   h ^= h >> 33;
   h *= 0xFF51AFD7ED558CCDull;
   h ^= h >> 33;
   h *= 0xC4CEB9FE1A85EC53ull;
   h ^= h >> 33;
   return h;
+}
+
+// The digest of the journals before JETJRNL3: FNV-1a a byte at a time.
+std::uint64_t byteDigest(std::span<const std::uint8_t> bytes) {
+  std::uint64_t h = 0xCBF29CE484222325ull;
+  for (std::uint8_t b : bytes) h = (h ^ b) * 0x100000001B3ull;
+  return finish(h);
+}
+
+}  // namespace
+
+std::uint64_t digest(std::span<const std::uint8_t> bytes) {
+  // Eight bytes a step; the shift brings the high bits of each product down
+  // into the next, which a multiplication alone never does.
+  std::uint64_t h = 0xCBF29CE484222325ull ^ bytes.size();
+  const std::uint8_t* p = bytes.data();
+  std::size_t n = bytes.size();
+  for (; n >= 8; n -= 8, p += 8) {
+    h = (h ^ getU64(p)) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+  }
+  for (; n > 0; --n, ++p) h = (h ^ *p) * 0x100000001B3ull;
+  return finish(h);
+}
+
+std::uint64_t digest(const Contents& journal, std::span<const std::uint8_t> bytes) {
+  return journal.byteDigests ? byteDigest(bytes) : digest(bytes);
 }
 
 SectorDigests sectorDigests(const PageData& page) {
@@ -126,7 +172,11 @@ std::vector<std::uint8_t> encodeRecord(const AppendedPage& page, std::uint32_t s
 }
 
 std::optional<std::uint64_t> journalLength(std::span<const std::uint8_t> h) {
-  if (h.size() < kHeaderSize || !std::equal(kMagic.begin(), kMagic.end(), h.begin())) return std::nullopt;
+  if (h.size() < kHeaderSize) return std::nullopt;
+  if (!std::equal(kMagic.begin(), kMagic.end(), h.begin()) &&
+      !std::equal(kByteDigestMagic.begin(), kByteDigestMagic.end(), h.begin())) {
+    return std::nullopt;
+  }
   if (getU32(&h[60]) != crc32(0, h.first(60)) || getU32(&h[8]) != kPageSize) return std::nullopt;
   const std::uint64_t rewritten = getU32(&h[12]), appended = getU32(&h[16]);
   if (rewritten + appended > format::kMaxPages) return std::nullopt;
@@ -142,6 +192,7 @@ std::optional<Contents> decode(std::span<const std::uint8_t> bytes) {
   if (!length || bytes.size() != *length) return std::nullopt;
   const std::uint8_t* h = bytes.data();
   Contents c;
+  c.byteDigests = std::equal(kByteDigestMagic.begin(), kByteDigestMagic.end(), h);
   const std::uint32_t rewritten = getU32(h + 12), appended = getU32(h + 16), salt = getU32(h + 20);
   c.originalLength = getU64(h + 24);
   c.newLength = getU64(h + 32);

@@ -1,6 +1,7 @@
 // The rollback journal's bytes (our own format, little-endian):
-//   header, 64 bytes: magic[8], u32 page size, u32 count of rewritten pages,
-//     u32 count of appended pages, u32 salt, u64 database length before the
+//   header, 64 bytes: magic[8] ("JETJRNL3"; a "JETJRNL2" one, whose digests
+//     were taken a byte at a time, is recovered too), u32 page size, u32 count
+//     of rewritten pages, u32 count of appended pages, u32 salt, u64 database length before the
 //     commit, u64 length after it, u64 digest of page 0 before it, 12 zero
 //     bytes, u32 CRC-32 of bytes 0..59
 //   one record per rewritten page: u32 page number, original image[4096],
@@ -28,8 +29,6 @@ inline constexpr std::size_t kHeaderSize = 64;
 
 using SectorDigests = std::array<std::uint64_t, kSectorsPerPage>;
 
-std::uint64_t digest(std::span<const std::uint8_t> bytes);
-SectorDigests sectorDigests(const PageData& page);
 
 struct RewrittenPage {
   std::uint32_t page = 0;
@@ -46,9 +45,16 @@ struct Contents {
   std::uint64_t originalLength = 0;
   std::uint64_t newLength = 0;
   std::uint64_t headerDigest = 0;
+  bool byteDigests = false;              // a JETJRNL2 journal: its digests were taken a byte at a time
   std::vector<RewrittenPage> rewritten;  // ascending
   std::vector<AppendedPage> appended;    // ascending
 };
+
+// The digest of what the journal records: a page, a sector.
+std::uint64_t digest(std::span<const std::uint8_t> bytes);
+// The digest as `journal` takes it (an older journal took it otherwise).
+std::uint64_t digest(const Contents& journal, std::span<const std::uint8_t> bytes);
+SectorDigests sectorDigests(const PageData& page);
 
 Contents contentsOf(const PendingCommit& commit);
 std::vector<std::uint8_t> encodeHeader(const Contents& contents, std::uint32_t salt);

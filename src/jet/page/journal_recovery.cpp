@@ -50,14 +50,14 @@ std::string changeSince(PageFile& database, const journal::Contents& c) {
   const bool headerJournaled = !c.rewritten.empty() && c.rewritten.front().page == 0;
   if (!headerJournaled) {
     database.read(0, page);
-    if (journal::digest(page) != c.headerDigest) return "its header, page 0, is not the one it had";
+    if (journal::digest(c, page) != c.headerDigest) return "its header, page 0, is not the one it had";
   }
   for (const journal::RewrittenPage& r : c.rewritten) {
     database.read(std::uint64_t{r.page} * kPageSize, page);
     for (std::size_t s = 0; s < journal::kSectorsPerPage; ++s) {
       const auto now = std::span(page).subspan(s * kSectorSize, kSectorSize);
       const auto before = std::span(r.original).subspan(s * kSectorSize, kSectorSize);
-      if (!std::ranges::equal(now, before) && journal::digest(now) != r.next[s]) {
+      if (!std::ranges::equal(now, before) && journal::digest(c, now) != r.next[s]) {
         return pageText(r.page) + " holds neither what it held before the update nor what the update wrote";
       }
     }
@@ -72,7 +72,7 @@ std::string changeSince(PageFile& database, const journal::Contents& c) {
     for (std::size_t s = 0; s * kSectorSize < present; ++s) {
       const auto now = std::span(page).subspan(s * kSectorSize, std::min(kSectorSize, present - s * kSectorSize));
       const bool written = digests != appended.end() && now.size() == kSectorSize &&
-                           journal::digest(now) == digests->second[s];
+                           journal::digest(c, now) == digests->second[s];
       if (!written && !allZero(now)) {
         return pageText(number) + ", past the file's end before the update, holds data the update did not write";
       }

@@ -42,10 +42,6 @@ void IndexTreeEdit::refuse(std::uint32_t page, const std::string& what) const {
 
 IndexPage& IndexTreeEdit::load(std::uint32_t number) {
   if (auto it = pages_.find(number); it != pages_.end()) return it->second;
-  if (!added_.count(number) && !mapHolds(pager_, index_.usageMap, number)) {
-    refuse(number, "the page is not in the index's usage map");
-  }
-  if (isTablePage(number)) refuse(number, "the page is also one of the table's data pages");
   IndexPage page;
   try {
     page = readIndexPage(pager_, number, table_.page);
@@ -291,6 +287,13 @@ void IndexTreeEdit::split(std::vector<Step>& path, std::size_t level, PageAlloca
 }
 
 void IndexTreeEdit::stage() {
+  // Only the pages this edit rewrites are looked up in the maps: the nodes it
+  // merely passes through cost no bitmap pages, which lie far apart in a big file.
+  for (std::uint32_t number : dirty_) {
+    if (added_.count(number)) continue;
+    if (!mapHolds(pager_, index_.usageMap, number)) refuse(number, "the page is not in the index's usage map");
+    if (isTablePage(number)) refuse(number, "the page is also one of the table's data pages");
+  }
   for (std::uint32_t number : dirty_) {
     IndexPage& page = pages_.at(number);
     page.owner = table_.page;

@@ -25,8 +25,8 @@ struct IndexNeighbours {
 
 class IndexTreeEdit {
  public:
-  // `where` names the index in errors. Every tree page read must be in the
-  // index's usage map and not in the table's owned-pages map; each leaf
+  // `where` names the index in errors. Every tree page it rewrites must be in
+  // the index's usage map and not in the table's owned-pages map; each leaf
   // entry must point at one of the table's pages (looked up bit by bit).
   IndexTreeEdit(Pager& pager, const TableDef& table, const RealIndex& index, std::string where);
 

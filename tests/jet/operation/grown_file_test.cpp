@@ -7,6 +7,10 @@
 
 #include "grown_file_checks.h"
 #include "jet/operation/database.h"
+#include "jet/operation/query.h"
+#include "jet/operation/query_parser.h"
+#include "jet/operation/row_insert.h"
+#include "jet/operation/update_session.h"
 #include "jet/structure/usage_map.h"
 
 namespace lorvanta::jet::testing {
@@ -69,6 +73,32 @@ TEST(GrownFiles, AtJetsTwoGigabyteLimitTheRefusalNamesIt) {
   in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
   EXPECT_TRUE(head == before) << "the refused insert changed the file";
   EXPECT_TRUE(target.leftovers().empty());
+}
+
+// The pages one row-missing registration reads, counted by the pager (at most
+// 16 at every size): the key's nodes are only passed through, so their map
+// bits, on bitmap pages far apart in a big file, are not looked up; only those
+// of the pages the insert rewrites are.
+TEST(GrownFiles, TheRegistrationReadsAtMostSixteenPages) {
+  LORVANTA_REQUIRE_FIXTURES();
+  const struct {
+    Grown file;
+    std::uint64_t pages;
+  } cases[] = {{Grown::ThreeLevel60Mb, 12}, {Grown::FullLeaf150Mb, 11}};
+  for (const auto& c : cases) {
+    TargetCopy target(grownFile(c.file));
+    UpdateSession session(target.database(), u"CopperLeafStorm");
+    QueryResult found = runQuery(session.database(),
+                                 parseQuery(u"SELECT * FROM tblTabel WHERE KdTab = '06' AND KdRec = '455'"));
+    ASSERT_TRUE(found.rows.empty());
+    NewRow row = startRow(found.table);
+    assignText(found.table, row, u"KdTab", u"06");
+    assignText(found.table, row, u"KdRec", u"455");
+    assignText(found.table, row, u"Uraian", u"Surat Setoran Pajak (SSP)");
+    assignText(found.table, row, u"Singkat", u"SSP");
+    session.insert(found.table, row, 45000.0);
+    EXPECT_LE(session.database().pager().counters().pagesRead, c.pages) << target.database();
+  }
 }
 
 }  // namespace

@@ -207,6 +207,69 @@ TEST(JournalTest, HotJournalIsRolledBackOnOpen) {
   EXPECT_FALSE(fs.exists(kJournal));
 }
 
+// The journals of the previous version (JETJRNL2) took their digests a byte
+// at a time, FNV-1a then a finaliser; one left by a crash is still rolled
+// back. Rebuilt here from the current journal with its own CRC-32, bit by
+// bit, so the checksums are also shown to be the usual CRC-32.
+std::uint32_t bitwiseCrc32(std::uint32_t crc, const std::uint8_t* p, std::size_t n) {
+  crc = ~crc;
+  for (std::size_t i = 0; i < n; ++i) {
+    crc ^= p[i];
+    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+  }
+  return ~crc;
+}
+
+std::uint64_t byteWiseDigest(const std::uint8_t* p, std::size_t n) {
+  std::uint64_t h = 0xCBF29CE484222325ull;
+  for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 33;
+  return h;
+}
+
+void putLe(std::uint8_t* p, std::uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+std::uint32_t getLe32(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t{p[3]} << 24; }
+
+TEST(JournalTest, JournalOfThePreviousVersionIsRolledBack) {
+  MemoryFileSystem fs;
+  leaveHotJournal(fs);
+  Bytes journal = fs.contents(kJournal);
+  ASSERT_EQ(std::string(journal.begin(), journal.begin() + 8), "JETJRNL3");
+  // The checksums are CRC-32 as it is everywhere: the header's and each record's.
+  ASSERT_EQ(getLe32(&journal[60]), bitwiseCrc32(0, journal.data(), 60));
+  const std::uint8_t* salt = &journal[20];
+  const std::size_t rewritten = 4 + kPage + 64 + 4, appended = 4 + 64 + 4;
+
+  const Bytes original = originalDatabase();
+  const Pages next = changes();
+  journal[7] = '2';
+  putLe(&journal[40], byteWiseDigest(original.data(), kPage), 8);
+  putLe(&journal[60], bitwiseCrc32(0, journal.data(), 60), 4);
+  auto reseal = [&](std::size_t at, std::size_t size, std::size_t digestsAt) {
+    const std::uint32_t number = getLe32(&journal[at]);
+    const std::uint32_t crc = bitwiseCrc32(bitwiseCrc32(0, salt, 4), &journal[at], size - 4);
+    ASSERT_EQ(getLe32(&journal[at + size - 4]), crc) << "record of page " << number;
+    for (std::size_t s = 0; s < kPage / 512; ++s) {
+      putLe(&journal[at + digestsAt + 8 * s], byteWiseDigest(next.at(number).data() + 512 * s, 512), 8);
+    }
+    putLe(&journal[at + size - 4], bitwiseCrc32(bitwiseCrc32(0, salt, 4), &journal[at], size - 4), 4);
+  };
+  for (std::size_t i = 0; i < 3; ++i) reseal(64 + i * rewritten, rewritten, 4 + kPage);
+  for (std::size_t i = 0; i < 2; ++i) reseal(64 + 3 * rewritten + i * appended, appended, 4);
+  fs.put(kJournal, journal);
+
+  auto db = fs.openWritable(kDb);
+  EXPECT_EQ(recoverJournal(fs, kDb, *db), RecoveryOutcome::RolledBack);
+  EXPECT_EQ(fs.contents(kDb), original);
+  EXPECT_FALSE(fs.exists(kJournal));
+}
+
 // Recovery itself can be cut off anywhere; the journal stays until the
 // database is restored on disk, so the open after that finishes the job.
 TEST(JournalTest, CrashDuringRecoveryIsRecoveredByTheNextOpen) {
