@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "jet/base/bytes.h"
-#include "jet/create/create_page_image.h"
-#include "jet/create/create_table_layout.h"
 #include "jet/base/error.h"
 #include "jet/base/text.h"
+#include "jet/create/create_page_image.h"
+#include "jet/create/create_table_layout.h"
 #include "jet/structure/table_def.h"
 
 namespace lorvanta::jet::create {

@@ -7,13 +7,13 @@
 #include <optional>
 
 #include "common/utf16.h"
-#include "jet/structure/column_type.h"
 #include "jet/base/decimal.h"
 #include "jet/base/error.h"
+#include "jet/base/format.h"
 #include "jet/base/text.h"
 #include "jet/operation/expression.h"
+#include "jet/structure/column_type.h"
 #include "jet/structure/value_format.h"
-#include "jet/base/format.h"
 
 namespace lorvanta::jet {
 

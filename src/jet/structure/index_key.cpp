@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "jet/structure/column_type.h"
 #include "jet/base/decimal.h"
 #include "jet/base/error.h"
 #include "jet/base/format.h"
 #include "jet/base/text.h"
+#include "jet/structure/column_type.h"
 
 namespace lorvanta::jet {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "jet/base/bytes.h"
-#include "jet/structure/column_type.h"
 #include "jet/base/text.h"
+#include "jet/structure/column_type.h"
 
 namespace lorvanta::jet {
 
