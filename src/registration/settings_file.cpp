@@ -83,4 +83,10 @@ std::u16string dbPasswordFromIniFile(const std::filesystem::path& path) {
   return dbPasswordFromIniText(bytes).value_or(std::u16string(kDefaultDbPassword));
 }
 
+std::u16string dbPassword() {
+  const std::filesystem::path file = settingsFile();
+  if (file.empty()) return std::u16string(kDefaultDbPassword);
+  return dbPasswordFromIniFile(file);
+}
+
 }  // namespace lorvanta

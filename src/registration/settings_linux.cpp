@@ -6,8 +6,6 @@
 
 namespace lorvanta {
 
-namespace {
-
 // $XDG_CONFIG_HOME/lorvanta/lorvanta.ini, or ~/.config/... when that is unset
 // or not absolute (as the base-directory convention asks).
 std::filesystem::path settingsFile() {
@@ -21,14 +19,6 @@ std::filesystem::path settingsFile() {
     base = std::filesystem::path(home) / ".config";
   }
   return base / "lorvanta" / "lorvanta.ini";
-}
-
-}  // namespace
-
-std::u16string dbPassword() {
-  const std::filesystem::path file = settingsFile();
-  if (file.empty()) return std::u16string(kDefaultDbPassword);
-  return dbPasswordFromIniFile(file);
 }
 
 }  // namespace lorvanta

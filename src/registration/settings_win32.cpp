@@ -8,8 +8,6 @@
 
 namespace lorvanta {
 
-namespace {
-
 // Lorvanta.ini beside the program file.
 std::filesystem::path settingsFile() {
   std::wstring buffer(MAX_PATH, L'\0');
@@ -24,14 +22,6 @@ std::filesystem::path settingsFile() {
     buffer.resize(buffer.size() * 2);
   }
   return std::filesystem::path(buffer).parent_path() / L"Lorvanta.ini";
-}
-
-}  // namespace
-
-std::u16string dbPassword() {
-  const std::filesystem::path file = settingsFile();
-  if (file.empty()) return std::u16string(kDefaultDbPassword);
-  return dbPasswordFromIniFile(file);
 }
 
 }  // namespace lorvanta
