@@ -7,8 +7,8 @@
 
 #include "common/utf16.h"
 #include "jet/base/error.h"
-#include "jet/operation/expression.h"
 #include "jet/base/format.h"
+#include "jet/operation/expression.h"
 #include "jet/operation/value_convert.h"
 
 namespace {

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "jet/operation/database.h"
 #include "jet/base/error.h"
 #include "jet/base/format.h"
-#include "jet/page/page_file.h"
+#include "jet/operation/database.h"
 #include "jet/operation/query.h"
-#include "jet/structure/row.h"
 #include "jet/operation/row_insert.h"
 #include "jet/operation/verify.h"
 #include "jet/operation/verify_allocation.h"
+#include "jet/page/page_file.h"
+#include "jet/structure/row.h"
 
 namespace lorvanta::jet::hostile {
 

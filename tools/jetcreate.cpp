@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "jet/base/error.h"
 #include "jet/create/create_database.h"
 #include "jet/create/create_database_file.h"
 #include "jet/create/create_grow.h"
 #include "shapes/table_shapes.h"
-#include "jet/base/error.h"
 
 namespace {
 

@@ -15,15 +15,15 @@
 #include <vector>
 
 #include "common/utf16.h"
-#include "jet/structure/column_type.h"
-#include "jet/operation/database.h"
 #include "jet/base/error.h"
 #include "jet/base/format.h"
+#include "jet/operation/database.h"
 #include "jet/operation/query.h"
-#include "jet/structure/row.h"
-#include "jet/structure/value_format.h"
 #include "jet/operation/verify.h"
 #include "jet/operation/verify_allocation.h"
+#include "jet/structure/column_type.h"
+#include "jet/structure/row.h"
+#include "jet/structure/value_format.h"
 
 using namespace lorvanta;
 using namespace lorvanta::jet;

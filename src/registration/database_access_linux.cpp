@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "common/utf16.h"
-#include "jet/operation/database.h"
 #include "jet/base/error.h"
+#include "jet/operation/database.h"
 #include "jet/operation/query.h"
 #include "jet/operation/row_insert.h"
 #include "jet/operation/update_session.h"

@@ -7,13 +7,13 @@
 #include <stdexcept>
 
 #include "fixtures.h"
+#include "jet/base/bytes.h"
 #include "jet/create/create_database.h"
 #include "jet/create/create_database_file.h"
 #include "jet/create/create_grow.h"
-#include "jet/base/bytes.h"
-#include "shapes/table_shapes.h"
 #include "jet/structure/data_page.h"
 #include "jet/structure/usage_map.h"
+#include "shapes/table_shapes.h"
 
 namespace lorvanta::jet::testing {
 

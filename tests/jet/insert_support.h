@@ -15,9 +15,9 @@
 
 #include "common/utf16.h"
 #include "fixtures.h"
-#include "jet/structure/row.h"
 #include "jet/operation/verify.h"
 #include "jet/operation/verify_allocation.h"
+#include "jet/structure/row.h"
 
 namespace lorvanta::jet::testing {
 

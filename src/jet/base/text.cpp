@@ -1,5 +1,7 @@
 #include "jet/base/text.h"
 
+#include <algorithm>
+
 namespace lorvanta::jet {
 
 std::u16string decodeText(std::span<const std::uint8_t> bytes) {
@@ -32,6 +34,20 @@ char16_t foldTextCase(char16_t c) {
   if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 0x20);
   if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char16_t>(c - 0x20);
   return c;
+}
+
+bool sameName(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (foldTextCase(a[i]) != foldTextCase(b[i])) return false;
+  }
+  return true;
+}
+
+bool nameLess(std::u16string_view a, std::u16string_view b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char16_t x, char16_t y) {
+    return foldTextCase(x) < foldTextCase(y);
+  });
 }
 
 }  // namespace lorvanta::jet

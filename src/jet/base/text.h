@@ -13,4 +13,10 @@ std::u16string decodeText(std::span<const std::uint8_t> bytes);
 // Case-folds as Jet's General order does for U+0000..U+00FF (other characters unchanged).
 char16_t foldTextCase(char16_t c);
 
+// Names (and text) equal as Jet compares object names: case-folded by foldTextCase.
+bool sameName(std::u16string_view a, std::u16string_view b);
+
+// Ordered as Jet orders names: case-folded by foldTextCase, then by code unit.
+bool nameLess(std::u16string_view a, std::u16string_view b);
+
 }  // namespace lorvanta::jet

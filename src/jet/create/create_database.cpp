@@ -2,18 +2,18 @@
 
 #include <algorithm>
 
+#include "jet/base/error.h"
 #include "jet/create/create_catalog.h"
-#include "jet/structure/data_page_write.h"
 #include "jet/create/create_header.h"
 #include "jet/create/create_property_blob.h"
 #include "jet/create/create_table_definition.h"
 #include "jet/create/create_table_layout.h"
 #include "jet/create/create_usage_map.h"
-#include "jet/base/error.h"
-#include "jet/structure/index_page_write.h"
-#include "jet/page/page_file.h"
-#include "jet/structure/properties.h"
 #include "jet/operation/row_insert.h"
+#include "jet/page/page_file.h"
+#include "jet/structure/data_page_write.h"
+#include "jet/structure/index_page_write.h"
+#include "jet/structure/properties.h"
 #include "jet/structure/table_def.h"
 
 namespace lorvanta::jet::create {

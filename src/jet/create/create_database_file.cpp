@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "jet/create/create_database.h"
 #include "jet/base/error.h"
+#include "jet/create/create_database.h"
 #include "jet/page/file_system.h"
 
 namespace lorvanta::jet::create {

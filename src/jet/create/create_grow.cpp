@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "jet/base/bytes.h"
+#include "jet/base/error.h"
 #include "jet/create/create_bulk_insert.h"
 #include "jet/create/create_header.h"
-#include "jet/base/error.h"
 #include "jet/operation/row_insert.h"
 #include "jet/operation/update_session.h"
 

@@ -4,8 +4,8 @@
 #include <ctime>
 
 #include "jet/base/bytes.h"
-#include "jet/create/create_page_image.h"
 #include "jet/base/error.h"
+#include "jet/create/create_page_image.h"
 #include "jet/structure/header.h"
 
 namespace lorvanta::jet::create {

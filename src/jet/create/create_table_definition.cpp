@@ -3,9 +3,10 @@
 #include <algorithm>
 
 #include "jet/base/bytes.h"
+#include "jet/base/error.h"
+#include "jet/base/text.h"
 #include "jet/create/create_page_image.h"
 #include "jet/create/create_table_layout.h"
-#include "jet/base/error.h"
 #include "jet/structure/table_def.h"
 
 namespace lorvanta::jet::create {
@@ -38,14 +39,8 @@ struct Writer {
 std::vector<std::size_t> logicalOrderByName(const TableLayout& layout) {
   std::vector<std::size_t> order(layout.logicalIndexes.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  auto upper = [](std::u16string s) {
-    for (auto& c : s) {
-      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 0x20);
-    }
-    return s;
-  };
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return upper(layout.logicalIndexes[a].name) < upper(layout.logicalIndexes[b].name);
+    return nameLess(layout.logicalIndexes[a].name, layout.logicalIndexes[b].name);
   });
   return order;
 }

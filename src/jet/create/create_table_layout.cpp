@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "jet/structure/column_type.h"
 #include "jet/base/error.h"
+#include "jet/structure/column_type.h"
 #include "jet/structure/index_key.h"
 #include "jet/structure/table_def.h"
 

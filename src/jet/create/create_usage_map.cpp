@@ -1,8 +1,8 @@
 #include "jet/create/create_usage_map.h"
 
 #include "jet/base/bytes.h"
-#include "jet/structure/data_page_write.h"
 #include "jet/base/error.h"
+#include "jet/structure/data_page_write.h"
 
 namespace lorvanta::jet::create {
 

@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "jet/operation/table.h"
 #include "jet/structure/catalog.h"
 #include "jet/structure/header.h"
 #include "jet/structure/properties.h"
-#include "jet/operation/table.h"
 
 namespace lorvanta::jet {
 

@@ -5,10 +5,10 @@
 
 #include "common/utf16.h"
 #include "jet/base/error.h"
-#include "jet/operation/expression.h"
-#include "jet/structure/index_key.h"
 #include "jet/base/text.h"
+#include "jet/operation/expression.h"
 #include "jet/operation/value_convert.h"
+#include "jet/structure/index_key.h"
 
 namespace lorvanta::jet {
 

@@ -6,8 +6,8 @@
 
 #include "common/utf16.h"
 #include "jet/base/bytes.h"
-#include "jet/structure/column_type.h"
 #include "jet/base/error.h"
+#include "jet/structure/column_type.h"
 #include "jet/structure/index_key.h"
 #include "jet/structure/index_page_write.h"
 #include "jet/structure/index_tree_edit.h"

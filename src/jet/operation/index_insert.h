@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "jet/operation/table.h"
+#include "jet/page/pager.h"
 #include "jet/structure/index_tree_edit.h"
 #include "jet/structure/page_allocator.h"
-#include "jet/page/pager.h"
 #include "jet/structure/row.h"
 
 namespace lorvanta::jet {

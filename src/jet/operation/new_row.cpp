@@ -5,10 +5,10 @@
 
 #include "common/utf16.h"
 #include "jet/base/error.h"
-#include "jet/structure/row.h"
 #include "jet/operation/expression.h"
 #include "jet/operation/row_rules.h"
 #include "jet/operation/value_convert.h"
+#include "jet/structure/row.h"
 
 namespace lorvanta::jet {
 

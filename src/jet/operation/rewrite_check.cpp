@@ -4,8 +4,8 @@
 
 #include "common/utf16.h"
 #include "jet/base/error.h"
-#include "jet/structure/usage_map.h"
 #include "jet/operation/verify_page.h"
+#include "jet/structure/usage_map.h"
 
 namespace lorvanta::jet {
 namespace {

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "jet/base/bytes.h"
-#include "jet/structure/data_page_write.h"
 #include "jet/base/error.h"
 #include "jet/operation/index_insert.h"
-#include "jet/structure/page_allocator.h"
 #include "jet/operation/rewrite_check.h"
+#include "jet/structure/data_page_write.h"
+#include "jet/structure/page_allocator.h"
 #include "jet/structure/row_long_values.h"
 
 namespace lorvanta::jet {

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "jet/operation/database.h"
-#include "jet/structure/data_page.h"
 #include "jet/operation/index_insert.h"
 #include "jet/operation/new_row.h"
-#include "jet/structure/page_allocator.h"
 #include "jet/page/pager.h"
-#include "jet/structure/row_encoder.h"
+#include "jet/structure/data_page.h"
+#include "jet/structure/page_allocator.h"
 #include "jet/structure/room_cursor.h"
+#include "jet/structure/row_encoder.h"
 #include "jet/structure/row_long_values.h"
 
 namespace lorvanta::jet {

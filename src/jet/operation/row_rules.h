@@ -2,9 +2,9 @@
 // ValidationRule on its value, then the table's on the whole row.
 #pragma once
 
+#include "jet/base/value.h"
 #include "jet/operation/table.h"
 #include "jet/structure/row.h"
-#include "jet/base/value.h"
 
 namespace lorvanta::jet {
 

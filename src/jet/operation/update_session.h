@@ -11,9 +11,9 @@
 #include <string>
 
 #include "jet/operation/database.h"
+#include "jet/operation/row_insert.h"
 #include "jet/page/file_lock.h"
 #include "jet/page/file_system.h"
-#include "jet/operation/row_insert.h"
 
 namespace lorvanta::jet {
 

@@ -7,12 +7,13 @@
 #include <optional>
 
 #include "common/utf16.h"
-#include "jet/structure/column_type.h"
 #include "jet/base/decimal.h"
 #include "jet/base/error.h"
-#include "jet/operation/expression.h"
-#include "jet/structure/value_format.h"
 #include "jet/base/format.h"
+#include "jet/base/text.h"
+#include "jet/operation/expression.h"
+#include "jet/structure/column_type.h"
+#include "jet/structure/value_format.h"
 
 namespace lorvanta::jet {
 
@@ -40,8 +41,11 @@ std::optional<std::string> narrowTrimmed(std::u16string_view text) {
   return s.substr(first, s.find_last_not_of(" \t") - first + 1);
 }
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+// Words (AM, PM, Yes, No...) are ASCII: folded as Jet folds text.
+std::string folded(std::string s) {
+  for (char& c : s) {
+    if (static_cast<unsigned char>(c) < 0x80) c = static_cast<char>(foldTextCase(static_cast<unsigned char>(c)));
+  }
   return s;
 }
 
@@ -104,10 +108,10 @@ bool parseTime(std::string_view& s, int& seconds) {
   if (!readInt(s, h, 2) || !eat(s, ':') || !readInt(s, m, 2)) return false;
   if (eat(s, ':') && !readInt(s, sec, 2)) return false;
   skipBlanks(s);
-  std::string rest = lower(std::string(s));
-  if (rest == "am" || rest == "pm") {
+  std::string rest = folded(std::string(s));
+  if (rest == "AM" || rest == "PM") {
     if (h < 1 || h > 12) return false;
-    h = h % 12 + (rest == "pm" ? 12 : 0);
+    h = h % 12 + (rest == "PM" ? 12 : 0);
     s = {};
   }
   if (h > 23 || m > 59 || sec > 59) return false;
@@ -221,9 +225,9 @@ Value convertText(const Column& c, std::u16string_view text) {
   if (!s) cannot(c, text);
   switch (t->kind) {
     case ValueKind::YesNo: {
-      const std::string word = lower(*s);
-      if (word == "true" || word == "yes" || word == "on") v.integer = 1;
-      else if (word == "false" || word == "no" || word == "off") v.integer = 0;
+      const std::string word = folded(*s);
+      if (word == "TRUE" || word == "YES" || word == "ON") v.integer = 1;
+      else if (word == "FALSE" || word == "NO" || word == "OFF") v.integer = 0;
       else if (auto d = parseNumber(*s)) v.integer = *d != 0 ? 1 : 0;
       else cannot(c, text);
       return v;

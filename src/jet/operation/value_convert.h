@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "jet/base/value.h"
 #include "jet/operation/expression.h"
 #include "jet/structure/table_def.h"
-#include "jet/base/value.h"
 
 namespace lorvanta::jet {
 

@@ -6,9 +6,9 @@
 #include "common/utf16.h"
 #include "jet/base/bytes.h"
 #include "jet/base/error.h"
+#include "jet/operation/verify_page.h"
 #include "jet/structure/index_page.h"
 #include "jet/structure/row.h"
-#include "jet/operation/verify_page.h"
 
 namespace lorvanta::jet {
 

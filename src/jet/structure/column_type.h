@@ -11,8 +11,8 @@
 #include <string>
 
 #include "jet/base/bytes.h"
-#include "jet/structure/table_def.h"
 #include "jet/base/value.h"
+#include "jet/structure/table_def.h"
 
 namespace lorvanta::jet {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "jet/structure/column_type.h"
 #include "jet/base/decimal.h"
 #include "jet/base/error.h"
 #include "jet/base/format.h"
 #include "jet/base/text.h"
+#include "jet/structure/column_type.h"
 
 namespace lorvanta::jet {
 
@@ -372,11 +372,7 @@ bool jetTextEqual(std::u16string_view a, std::u16string_view b) {
   if (encodeGeneralText(a, true, ka) && encodeGeneralText(b, true, kb)) return ka == kb;
   while (!a.empty() && a.back() == u' ') a.remove_suffix(1);
   while (!b.empty() && b.back() == u' ') b.remove_suffix(1);
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (foldTextCase(a[i]) != foldTextCase(b[i])) return false;
-  }
-  return true;
+  return sameName(a, b);
 }
 
 }  // namespace lorvanta::jet

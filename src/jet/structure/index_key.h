@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "jet/structure/table_def.h"
 #include "jet/base/value.h"
+#include "jet/structure/table_def.h"
 
 namespace lorvanta::jet {
 

@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "jet/structure/index_page.h"
 #include "jet/page/pager.h"
+#include "jet/structure/index_page.h"
 
 namespace lorvanta::jet {
 

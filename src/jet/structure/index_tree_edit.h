@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "jet/page/pager.h"
 #include "jet/structure/index_page.h"
 #include "jet/structure/page_allocator.h"
-#include "jet/page/pager.h"
 #include "jet/structure/table_def.h"
 
 namespace lorvanta::jet {

@@ -4,8 +4,8 @@
 
 #include "jet/base/bytes.h"
 #include "jet/base/format.h"
-#include "jet/structure/table_def.h"
 #include "jet/base/text.h"
+#include "jet/structure/table_def.h"
 
 namespace lorvanta::jet {
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "jet/base/bytes.h"
+#include "jet/base/text.h"
 #include "jet/structure/column_type.h"
 #include "jet/structure/long_value.h"
-#include "jet/base/text.h"
 
 namespace lorvanta::jet {
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <span>
 
+#include "jet/base/value.h"
 #include "jet/structure/data_page.h"
 #include "jet/structure/table_def.h"
-#include "jet/base/value.h"
 
 namespace lorvanta::jet {
 

@@ -4,8 +4,8 @@
 
 #include "common/utf16.h"
 #include "jet/base/bytes.h"
-#include "jet/structure/column_type.h"
 #include "jet/base/error.h"
+#include "jet/structure/column_type.h"
 
 namespace lorvanta::jet {
 

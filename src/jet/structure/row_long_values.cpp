@@ -5,9 +5,9 @@
 
 #include "common/utf16.h"
 #include "jet/base/bytes.h"
-#include "jet/structure/data_page_write.h"
-#include "jet/structure/data_page.h"
 #include "jet/base/error.h"
+#include "jet/structure/data_page.h"
+#include "jet/structure/data_page_write.h"
 #include "jet/structure/row_encoder.h"
 
 namespace lorvanta::jet {

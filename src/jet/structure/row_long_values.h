@@ -9,9 +9,9 @@
 #include <span>
 #include <vector>
 
+#include "jet/page/pager.h"
 #include "jet/structure/data_page.h"
 #include "jet/structure/page_allocator.h"
-#include "jet/page/pager.h"
 #include "jet/structure/room_cursor.h"
 #include "jet/structure/table_def.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "jet/base/bytes.h"
-#include "jet/structure/column_type.h"
 #include "jet/base/text.h"
+#include "jet/structure/column_type.h"
 
 namespace lorvanta::jet {
 
@@ -49,14 +49,6 @@ std::u16string readName(const ByteView& b, std::size_t& off) {
 MapRef mapAt(const ByteView& b, std::size_t off) { return MapRef{b.u8(off), b.u24(off + 1)}; }
 
 }  // namespace
-
-bool sameName(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (foldTextCase(a[i]) != foldTextCase(b[i])) return false;
-  }
-  return true;
-}
 
 const Column* TableDef::findColumn(std::u16string_view name) const {
   for (const auto& c : columns) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "jet/base/text.h"
 #include "jet/page/pager.h"
 #include "jet/structure/usage_map.h"
 
@@ -92,8 +93,5 @@ struct TableDef {
 // Reads and checks the definition at `page` (continuation pages followed, with
 // a cycle and length limit).
 TableDef readTableDef(Pager& pager, std::uint32_t page);
-
-// Case-insensitive comparison of names as Jet compares object names.
-bool sameName(std::u16string_view a, std::u16string_view b);
 
 }  // namespace lorvanta::jet

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "jet/structure/data_page.h"
 #include "jet/page/pager.h"
+#include "jet/structure/data_page.h"
 
 namespace lorvanta::jet {
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "common/utf16.h"
-#include "jet/structure/column_type.h"
 #include "jet/base/decimal.h"
 #include "jet/base/format.h"
+#include "jet/structure/column_type.h"
 
 namespace lorvanta::jet {
 

@@ -11,9 +11,9 @@
 #include "fixtures.h"
 #include "jet/create/create_database.h"
 #include "jet/create/create_database_file.h"
-#include "shapes/table_shapes.h"
 #include "jet/operation/query.h"
 #include "jet/operation/verify.h"
+#include "shapes/table_shapes.h"
 
 namespace lorvanta::jet {
 namespace {

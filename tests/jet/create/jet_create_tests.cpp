@@ -12,14 +12,14 @@
 #include "common/utf16.h"
 #include "create_readers.h"
 #include "fixtures.h"
+#include "jet/base/error.h"
 #include "jet/create/create_bulk_insert.h"
 #include "jet/create/create_database.h"
 #include "jet/create/create_database_file.h"
-#include "shapes/table_shapes.h"
-#include "jet/base/error.h"
 #include "jet/operation/query.h"
-#include "jet/structure/row.h"
 #include "jet/operation/verify.h"
+#include "jet/structure/row.h"
+#include "shapes/table_shapes.h"
 
 namespace lorvanta::jet {
 namespace {

@@ -11,12 +11,12 @@
 #include <iterator>
 
 #include "common/utf16.h"
+#include "jet/base/error.h"
 #include "jet/create/create_database.h"
 #include "jet/create/create_database_file.h"
-#include "jet/base/error.h"
-#include "jet/structure/row.h"
 #include "jet/operation/update_session.h"
 #include "jet/operation/value_convert.h"
+#include "jet/structure/row.h"
 #include "jet/structure/value_format.h"
 
 namespace lorvanta::jet {

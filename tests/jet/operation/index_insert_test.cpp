@@ -17,13 +17,13 @@
 #include "common/utf16.h"
 #include "fixtures.h"
 #include "jet/base/bytes.h"
-#include "jet/structure/data_page_write.h"
-#include "jet/create/design.h"
 #include "jet/base/error.h"
+#include "jet/create/design.h"
+#include "jet/operation/verify.h"
+#include "jet/structure/data_page_write.h"
 #include "jet/structure/index_page.h"
 #include "jet/structure/index_page_write.h"
 #include "jet/structure/index_tree_edit.h"
-#include "jet/operation/verify.h"
 
 namespace lorvanta::jet {
 namespace {

@@ -12,8 +12,8 @@
 #include "insert_support.h"
 #include "jet/create/create_database.h"
 #include "jet/create/create_database_file.h"
-#include "shapes/table_shapes.h"
 #include "registration_run.h"
+#include "shapes/table_shapes.h"
 
 namespace lorvanta {
 namespace {

@@ -10,9 +10,9 @@
 
 #include "common/utf16.h"
 #include "insert_support.h"
-#include "registration_run.h"
 #include "jet/operation/database.h"
 #include "jet/page/page_file.h"
+#include "registration_run.h"
 
 namespace lorvanta {
 namespace {

@@ -7,10 +7,10 @@
 
 #include "fixtures.h"
 #include "jet/base/error.h"
-#include "jet/structure/row.h"
 #include "jet/operation/row_insert.h"
 #include "jet/operation/value_convert.h"
 #include "jet/operation/verify_allocation.h"
+#include "jet/structure/row.h"
 
 namespace lorvanta::jet {
 namespace {

@@ -13,9 +13,9 @@
 #include "fixtures.h"
 #include "jet/base/bytes.h"
 #include "jet/base/error.h"
-#include "jet/structure/index_page.h"
 #include "jet/operation/query.h"
 #include "jet/operation/verify.h"
+#include "jet/structure/index_page.h"
 
 namespace lorvanta::jet {
 namespace {

@@ -12,9 +12,9 @@
 #include "fault_file_system.h"
 #include "insert_support.h"
 #include "jet/base/error.h"
-#include "jet/page/journal.h"
 #include "jet/operation/row_insert.h"
 #include "jet/operation/update_session.h"
+#include "jet/page/journal.h"
 
 namespace lorvanta::jet {
 namespace {

@@ -12,10 +12,10 @@
 
 #include "fuzz/hostile_input.h"
 #include "jet/create/create_database.h"
-#include "shapes/table_shapes.h"
 #include "jet/operation/database.h"
-#include "jet/page/page_file.h"
 #include "jet/operation/verify.h"
+#include "jet/page/page_file.h"
+#include "shapes/table_shapes.h"
 
 namespace lorvanta::jet {
 namespace {

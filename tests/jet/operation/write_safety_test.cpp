@@ -11,11 +11,11 @@
 #include "fixtures.h"
 #include "jet/base/bytes.h"
 #include "jet/base/error.h"
+#include "jet/operation/update_session.h"
+#include "jet/operation/verify.h"
 #include "jet/structure/index_page.h"
 #include "jet/structure/row.h"
-#include "jet/operation/update_session.h"
 #include "jet/structure/usage_map.h"
-#include "jet/operation/verify.h"
 
 namespace lorvanta::jet {
 namespace {

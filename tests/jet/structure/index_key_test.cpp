@@ -9,9 +9,9 @@
 #include "jet/base/decimal.h"
 #include "jet/base/error.h"
 #include "jet/base/format.h"
+#include "jet/operation/value_convert.h"
 #include "jet/structure/index_page.h"
 #include "jet/structure/row.h"
-#include "jet/operation/value_convert.h"
 
 namespace lorvanta::jet {
 namespace {

@@ -9,12 +9,12 @@
 #include "fixtures.h"
 #include "grown_files.h"
 #include "jet/base/bytes.h"
-#include "jet/operation/database.h"
 #include "jet/base/error.h"
+#include "jet/operation/database.h"
+#include "jet/operation/verify_allocation.h"
 #include "jet/structure/global_map.h"
 #include "jet/structure/page_allocator.h"
 #include "jet/structure/usage_map.h"
-#include "jet/operation/verify_allocation.h"
 
 namespace lorvanta::jet::testing {
 namespace {
