@@ -1,6 +1,8 @@
 #include "jet/page/journal_format.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "jet/base/bytes.h"
 
@@ -34,13 +36,27 @@ const CrcTables& crcTables() {
   return tables;
 }
 
+// A little-endian word in one load where the machine is little-endian.
+template <typename Word>
+Word wordAt(const std::uint8_t* p) {
+  if constexpr (std::endian::native == std::endian::little) {
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  } else if constexpr (sizeof(Word) == 4) {
+    return getU32(p);
+  } else {
+    return getU64(p);
+  }
+}
+
 std::uint32_t crc32(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
   const CrcTables& t = crcTables();
   crc = ~crc;
   const std::uint8_t* p = bytes.data();
   std::size_t n = bytes.size();
   for (; n >= 8; n -= 8, p += 8) {
-    const std::uint32_t lo = getU32(p) ^ crc, hi = getU32(p + 4);
+    const std::uint32_t lo = wordAt<std::uint32_t>(p) ^ crc, hi = wordAt<std::uint32_t>(p + 4);
     crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
           t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
   }
@@ -105,7 +121,7 @@ std::uint64_t digest(std::span<const std::uint8_t> bytes) {
   const std::uint8_t* p = bytes.data();
   std::size_t n = bytes.size();
   for (; n >= 8; n -= 8, p += 8) {
-    h = (h ^ getU64(p)) * 0x9E3779B97F4A7C15ull;
+    h = (h ^ wordAt<std::uint64_t>(p)) * 0x9E3779B97F4A7C15ull;
     h ^= h >> 29;
   }
   for (; n > 0; --n, ++p) h = (h ^ *p) * 0x100000001B3ull;
