@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Turns the icon's text pixel map into a 256-colour .ico (with a 1-bit mask) and a .png.
+"""Turns the icon's text pixel map into a 256-colour .ico (with a 1-bit mask), a .png and a
+C++ header with the pixels as 0xAARRGGBB words (the window icon, with nothing to decode at start).
 
-Usage: make_icon.py SOURCE.txt OUT.ico OUT.png
+Usage: make_icon.py SOURCE.txt OUT.ico OUT.png OUT.h
 """
 import struct
 import sys
@@ -86,16 +87,30 @@ def make_png(palette, pixels, mask):
             chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
+def make_header(palette, pixels, mask):
+    words = [0 if mask[y][x] else 0xFF000000 | int.from_bytes(bytes(palette[pixels[y][x]]), "big")
+             for y in range(SIZE) for x in range(SIZE)]
+    rows = ",\n".join("    " + ", ".join(f"0x{w:08X}" for w in words[i:i + 8])
+                      for i in range(0, len(words), 8))
+    return ("// The program icon, made by assets/icon/make_icon.py: 0xAARRGGBB, top row first.\n"
+            "#pragma once\n\n#include <cstdint>\n\n"
+            f"inline constexpr int kLorvantaIconSize = {SIZE};\n"
+            f"inline constexpr std::uint32_t kLorvantaIconPixels[{SIZE * SIZE}] = {{\n"
+            f"{rows}}};\n")
+
+
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) != 5:
         sys.exit(__doc__)
-    source, ico_path, png_path = sys.argv[1:]
+    source, ico_path, png_path, header_path = sys.argv[1:]
     palette, index, rows = read_source(source)
     pixels, mask = pixel_indices(index, rows)
     with open(ico_path, "wb") as f:
         f.write(make_ico(palette, pixels, mask))
     with open(png_path, "wb") as f:
         f.write(make_png(palette, pixels, mask))
+    with open(header_path, "w", encoding="ascii") as f:
+        f.write(make_header(palette, pixels, mask))
 
 
 if __name__ == "__main__":

@@ -1,4 +1,5 @@
-# The toolkit's Qt resources link into the program, so Qt's targets are needed here too.
+# Qt's imported targets are seen only in the folders that find them, and the program links Qt
+# through the toolkit.
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 add_library(lorvanta_program STATIC program_linux.cpp)
 target_link_libraries(lorvanta_program PUBLIC lorvanta_toolkit lorvanta_database_access lorvanta_shell)

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "registration/database_access.h"
+#include "window/fontconfig_setup_thread.h"
 #include "window/frm_selvandor.h"
 #include "window/handler_guard_qt.h"
 #include "window/look_qt.h"
@@ -15,7 +16,9 @@ int runProgram() {
   int argc = 1;
   char name[] = "lorvanta";
   char* argv[] = {name, nullptr};
+  FontconfigSetUpThread fontconfig;
   QApplication application(argc, argv);
+  fontconfig.wait();
   applyProgramLook(application);
   // The installed menu entry, so that the desktop shows the window under it.
   QGuiApplication::setDesktopFileName(QStringLiteral(LORVANTA_APP_ID));

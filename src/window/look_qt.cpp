@@ -3,8 +3,12 @@
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QStyle>
 #include <QStyleFactory>
+
+#include "lorvanta_icon_pixels.h"
 
 namespace lorvanta {
 
@@ -17,7 +21,9 @@ void applyProgramLook(QApplication& application) {
   font.setPixelSize(kDialogFontPixelSize);
   font.setStyleHint(QFont::SansSerif);
   QApplication::setFont(font);
-  QApplication::setWindowIcon(QIcon(QStringLiteral(":/lorvanta/lorvanta.png")));
+  const QImage icon(reinterpret_cast<const uchar*>(kLorvantaIconPixels), kLorvantaIconSize,
+                    kLorvantaIconSize, QImage::Format_ARGB32);
+  QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
   application.setApplicationName(QStringLiteral("lorvanta"));
 }
 

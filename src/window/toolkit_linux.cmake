@@ -1,7 +1,9 @@
-# The Qt toolkit: the window, its message boxes and error guard, the program look.
+# The Qt toolkit: the window, its message boxes and error guard, the program look, the
+# early fontconfig set-up.
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 find_path(LORVANTA_XCB_INCLUDE_DIR xcb/xcb.h REQUIRED)
 find_library(LORVANTA_XCB_LIBRARY xcb REQUIRED)
+find_package(Fontconfig REQUIRED)
 
 add_library(lorvanta_toolkit STATIC
   platform_linux.cpp
@@ -9,16 +11,15 @@ add_library(lorvanta_toolkit STATIC
   message_box_qt.cpp
   handler_guard_qt.cpp
   look_qt.cpp
+  fontconfig_setup_thread.cpp
   taskbar_x11.cpp)
 target_include_directories(lorvanta_toolkit PRIVATE ${LORVANTA_XCB_INCLUDE_DIR})
 target_link_libraries(lorvanta_toolkit PUBLIC lorvanta_window lorvanta_winpath Qt6::Widgets
-  PRIVATE ${LORVANTA_XCB_LIBRARY})
+  PRIVATE ${LORVANTA_XCB_LIBRARY} Fontconfig::Fontconfig)
 
+# The window icon is compiled in as pixels: no image file to find or decode at start.
 include(${PROJECT_SOURCE_DIR}/assets/icon/icon.cmake)
-qt_add_resources(lorvanta_toolkit lorvanta_icon_resource
-  PREFIX /lorvanta
-  BASE "${LORVANTA_ICON_DIR}"
-  FILES "${LORVANTA_ICON_PNG}")
+target_include_directories(lorvanta_toolkit PRIVATE ${LORVANTA_ICON_DIR})
 add_dependencies(lorvanta_toolkit lorvanta_icon)
 
 # The handlers in lorvanta_window call the platform functions above: the two

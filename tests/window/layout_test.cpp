@@ -156,14 +156,21 @@ TEST(WindowLayout, DialogFontFitsTheLayout) {
   }
 }
 
+// The icon is compiled in as pixels; it must be the picture the .png (the menu's icon) shows.
 TEST(WindowLayout, WindowCarriesTheProgramIcon) {
   WindowFixture f;
   const QIcon icon = f.window.widget().windowIcon();
   ASSERT_FALSE(icon.isNull());
-  const QImage image = icon.pixmap(32, 32).toImage();
+  const QImage image = icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
   ASSERT_EQ(image.size(), QSize(32, 32));
   EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);    // transparent corner
   EXPECT_EQ(qAlpha(image.pixel(16, 16)), 255);  // solid middle
+  const QImage png =
+      QImage(QStringLiteral(LORVANTA_ICON_PNG)).convertToFormat(QImage::Format_ARGB32);
+  ASSERT_EQ(png.size(), image.size()) << LORVANTA_ICON_PNG;
+  for (int y = 0; y < png.height(); ++y)
+    for (int x = 0; x < png.width(); ++x)
+      ASSERT_EQ(image.pixel(x, y), png.pixel(x, y)) << "pixel " << x << ", " << y;
 }
 
 }  // namespace
