@@ -17,9 +17,9 @@ constexpr std::size_t kChildPointer = 4;
 
 }  // namespace
 
-std::span<const std::uint8_t> entryKey(const KeyBytes& entry, bool leaf) {
+std::span<const std::uint8_t> entryKey(std::span<const std::uint8_t> entry, bool leaf) {
   std::size_t tail = kRowPointer + (leaf ? 0 : kChildPointer);
-  return std::span(entry).first(entry.size() >= tail ? entry.size() - tail : 0);
+  return entry.first(entry.size() >= tail ? entry.size() - tail : 0);
 }
 
 bool entryLess(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b, bool leaf) {
