@@ -27,7 +27,9 @@ bool entryLess(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b,
   a = a.first(a.size() - tail);
   b = b.first(b.size() - tail);
   auto ka = a.first(a.size() - kRowPointer), kb = b.first(b.size() - kRowPointer);
-  if (!std::ranges::equal(ka, kb)) return keyLess(ka, kb);
+  auto [ia, ib] = std::ranges::mismatch(ka, kb);
+  if (ia != ka.end() && ib != kb.end()) return *ia < *ib;
+  if (ia != ka.end() || ib != kb.end()) return ib != kb.end();  // the shorter key first
   return keyLess(a.last(kRowPointer), b.last(kRowPointer));
 }
 

@@ -48,8 +48,13 @@ const IndexPageView& IndexTreeEdit::read(std::uint32_t number) {
   } catch (const JetError& e) {
     throw JetError(e.kind(), where_ + ": " + e.what());
   }
-  const IndexPageView& page = *read;
+  check(*read);
+  return read_.emplace(number, std::move(*read)).first->second;
+}
+
+void IndexTreeEdit::check(const IndexPageView& page) {
   const IndexPageHeader& h = page.header();
+  const std::uint32_t number = h.number;
   const PageData& raw = page.bytes();
   if (raw[8] | raw[9] | raw[10] | raw[11]) refuse(number, "bytes 8 to 11 are not zero");
   std::size_t used = page.empty() ? 0 : page.ends().back();
@@ -57,19 +62,19 @@ const IndexPageView& IndexTreeEdit::read(std::uint32_t number) {
   if (h.leaf() ? h.tail != 0 : h.tail == 0) {
     refuse(number, h.leaf() ? "a leaf has a tail page" : "a node has no tail page");
   }
-  KeyBytes previous;
+  // An entry pointing outside the table's data pages means the owned-pages map lost a page.
+  std::vector<std::uint32_t> rowPages;  // a leaf's rows lie on a few pages
+  KeyBytes previous, current;
   for (std::size_t i = 0; i < page.size(); ++i) {
-    const auto e = page.entry(i, buffer_);
+    const auto e = page.entry(i, current);
     if (i == 0 && h.prefixLength > entryKey(e, h.leaf()).size()) {
       refuse(number, "the shared prefix reaches into a row pointer");
     }
     if (i > 0 && !entryLess(previous, e, h.leaf())) refuse(number, "entries are out of order");
-    previous.assign(e.begin(), e.end());
+    if (h.leaf()) rowPages.push_back(splitLeafEntry(e).row.page);
+    std::swap(previous, current);
   }
   if (!h.leaf() && page.empty()) refuse(number, "a node has a single child");
-  // An entry pointing outside the table's data pages means the owned-pages map lost a page.
-  std::vector<std::uint32_t> rowPages;  // a leaf's rows lie on a few pages
-  for (std::size_t i = 0; h.leaf() && i < page.size(); ++i) rowPages.push_back(splitLeafEntry(page.entry(i, buffer_)).row.page);
   std::ranges::sort(rowPages);
   rowPages.erase(std::ranges::unique(rowPages).begin(), rowPages.end());
   if (!rowPages.empty()) {
@@ -80,7 +85,6 @@ const IndexPageView& IndexTreeEdit::read(std::uint32_t number) {
                          ", which is not one of the table's data pages");
     }
   }
-  return read_.emplace(number, std::move(*read)).first->second;
 }
 
 IndexTreeEdit::PageNow IndexTreeEdit::now(std::uint32_t number) {

@@ -61,6 +61,7 @@ class IndexTreeEdit {
   };
 
   const IndexPageView& read(std::uint32_t page);  // read and checked once
+  void check(const IndexPageView& page);  // what the edit relies on beyond the page's own checks
   PageNow now(std::uint32_t page);
   IndexPage& load(std::uint32_t page);  // the page's copy, to change
   std::vector<Step> descend(std::span<const std::uint8_t> entry);
