@@ -65,8 +65,12 @@ std::vector<std::string> indexPageProblems(Pager& pager, const TableDef& def, co
 void checkPagesToRewrite(Pager& pager, const Table& table) {
   const TableDef& def = table.def;
   // The maps are asked page by page: reading them whole would cost pages in
-  // proportion to the file.
-  auto owned = [&](std::uint32_t p) { return mapHolds(pager, def.ownedPages, p); };
+  // proportion to the file. A page whose header says it is no data page of
+  // this table (the definition, the page of map rows, an index page) is not
+  // asked at all: it would cost a bitmap page for a bit that must be clear.
+  auto owned = [&](std::uint32_t p) {
+    return headerSaysDataPageOf(*pager.original(p), def.page) && mapHolds(pager, def.ownedPages, p);
+  };
   auto inIndex = [&](const RealIndex& index, std::uint32_t p) {
     return !index.usageMap.empty() && mapHolds(pager, index.usageMap, p);
   };

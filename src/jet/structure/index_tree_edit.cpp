@@ -311,10 +311,11 @@ void IndexTreeEdit::split(std::vector<Step>& path, std::size_t level, PageAlloca
 void IndexTreeEdit::stage() {
   // Only the pages this edit rewrites are looked up in the maps: the nodes it
   // merely passes through cost no bitmap pages, which lie far apart in a big file.
+  // They are not looked up in the table's owned map: load() saw an index page
+  // of this table, and that map holds the table's data pages only.
   for (std::uint32_t number : dirty_) {
     if (added_.count(number)) continue;
     if (!mapHolds(pager_, index_.usageMap, number)) refuse(number, "the page is not in the index's usage map");
-    if (isTablePage(number)) refuse(number, "the page is also one of the table's data pages");
   }
   for (std::uint32_t number : dirty_) {
     IndexPage& page = pages_.at(number);
