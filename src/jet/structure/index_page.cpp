@@ -68,12 +68,12 @@ void IndexPageView::read(const PageData& data, std::uint32_t owner) {
       b.sub(kIndexBitmap, kIndexEntries - kIndexBitmap, "index entry bitmap").span();
   ends_.reserve(kIndexEntryArea / 16);
   std::uint16_t start = 0;
-  for (std::size_t byte = 0; byte <= kIndexEntryArea / 8; ++byte) {
-    for (unsigned bits = bitmap[byte]; bits != 0; bits &= bits - 1) {
-      const std::size_t bit = 8 * byte + static_cast<std::size_t>(std::countr_zero(bits));
-      if (bit > kIndexEntryArea) break;
+  auto take = [&](std::uint64_t bits, std::size_t firstBit) {
+    for (; bits != 0; bits &= bits - 1) {
+      const std::size_t bit = firstBit + static_cast<std::size_t>(std::countr_zero(bits));
+      if (bit > kIndexEntryArea) return;
       const auto end = static_cast<std::uint16_t>(bit);
-      if (end <= start && !ends_.empty()) throwCorrupt("index entries overlap", page, kIndexBitmap + byte);
+      if (end <= start && !ends_.empty()) throwCorrupt("index entries overlap", page, kIndexBitmap + bit / 8);
       const std::size_t stored = b.sub(kIndexEntries + start, end - start, "index entry").size();
       if (ends_.empty() && h.prefixLength > stored) {
         throwCorrupt("the shared prefix (" + std::to_string(h.prefixLength) +
@@ -88,7 +88,11 @@ void IndexPageView::read(const PageData& data, std::uint32_t owner) {
       ends_.push_back(end);
       start = end;
     }
-  }
+  };
+  // Most of the bitmap is zero: it is read eight bytes at a time.
+  std::size_t byte = 0;
+  for (; byte + 8 <= bitmap.size(); byte += 8) take(getU64(&bitmap[byte]), 8 * byte);
+  for (; byte < bitmap.size(); ++byte) take(bitmap[byte], 8 * byte);
   if (ends_.empty() && h.prefixLength != 0) {
     throwCorrupt("an empty index page has a shared prefix", page, kIndexPrefixLength);
   }

@@ -54,7 +54,7 @@ class IndexPageView {
   std::size_t firstNotBefore(Before before, KeyBytes& buffer) const;
 
   const PageData& bytes() const { return *data_; }
-  IndexPage copy() const;
+  IndexPage copy() const;  // the entries copied out, for a page to change
 
  private:
   void read(const PageData& data, std::uint32_t owner);

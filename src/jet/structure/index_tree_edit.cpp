@@ -31,10 +31,6 @@ IndexTreeEdit::IndexTreeEdit(Pager& pager, const TableDef& table, const RealInde
   }
 }
 
-bool IndexTreeEdit::isTablePage(std::uint32_t page) const {
-  return !table_.ownedPages.empty() && mapHolds(pager_, table_.ownedPages, page);
-}
-
 void IndexTreeEdit::refuse(std::uint32_t page, const std::string& what) const {
   throwError(ErrorKind::Corrupt, where_ + ": " + what + " (index page " + std::to_string(page) +
                                      "); the index cannot be changed safely.");
@@ -311,7 +307,7 @@ void IndexTreeEdit::split(std::vector<Step>& path, std::size_t level, PageAlloca
 void IndexTreeEdit::stage() {
   // Only the pages this edit rewrites are looked up in the maps: the nodes it
   // merely passes through cost no bitmap pages, which lie far apart in a big file.
-  // They are not looked up in the table's owned map: load() saw an index page
+  // They are not looked up in the table's owned map: read() saw an index page
   // of this table, and that map holds the table's data pages only.
   for (std::uint32_t number : dirty_) {
     if (added_.count(number)) continue;

@@ -70,7 +70,6 @@ class IndexTreeEdit {
   void split(std::vector<Step>& path, std::size_t level, PageAllocator& allocator);
   std::size_t splitPoint(const IndexPage& page) const;
   std::optional<KeyBytes> edgeOfNeighbour(std::uint32_t page, bool forward);
-  bool isTablePage(std::uint32_t page) const;
   [[noreturn]] void refuse(std::uint32_t page, const std::string& what) const;
 
   Pager& pager_;
@@ -79,7 +78,7 @@ class IndexTreeEdit {
   std::string where_;
   std::set<std::uint32_t> added_;  // pages this edit allocated (maps hold them too)
   std::map<std::uint32_t, IndexPageView> read_;
-  std::map<std::uint32_t, IndexPage> pages_;  // pages changed or added
+  std::map<std::uint32_t, IndexPage> pages_;  // copies: the pages the edit may change, and those it adds
   KeyBytes buffer_;
   std::set<std::uint32_t> dirty_;
 };
