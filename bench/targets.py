@@ -76,9 +76,14 @@ def _whole(results):
             w = entry[outcome]["whole"]
             ours, sql, floor = (w[k]["median_ms"] for k in ("ours", "mdb_sql", "floor"))
             times = sql / ours
+            # No registration can beat starting a process, nor a commit its syncs.
+            syncs = statistics.median(f["sync_ms"] for f in w["ours"]["figures"])
+            least = floor + syncs
             found.append((f"whole process, row {outcome}, {name}: ours {ours:.2f} ms against "
                           f"mdb-sql's {sql:,.0f} ms, {times:,.0f} times faster (target: "
-                          f"{wanted:,}); the floor, /bin/true, takes {floor:.2f} ms",
+                          f"{wanted:,}); the floor, /bin/true, takes {floor:.2f} ms"
+                          + (f" and the commit's syncs {syncs:.2f} ms" if syncs else "")
+                          + f", so at most {sql / least:,.0f} times is possible on this machine",
                           times >= wanted))
     return found
 

@@ -1,6 +1,7 @@
 #include "jet/operation/rewrite_check.h"
 
 #include <map>
+#include <optional>
 
 #include "common/utf16.h"
 #include "jet/base/error.h"
@@ -11,35 +12,30 @@ namespace lorvanta::jet {
 namespace {
 
 
-// The rows the file holds now on a data page being rewritten, by slot:
-// empty where no live row is, and not known where the slot points at a row
-// moved to another page.
+// A data page being rewritten, as the file holds it now. Its rows are
+// decoded only where an index entry points at them: a leaf points at few of them.
 struct PageRows {
-  std::vector<std::optional<Row>> rows;
-  std::vector<bool> movedAway;
+  PageRef image;
+  std::vector<RowSlot> slots;
 };
 using RowsByPage = std::map<std::uint32_t, PageRows>;
 
-PageRows rowsOf(Pager& pager, const TableDef& def, const PageData& image, std::uint32_t page) {
-  PageRows out;
-  const std::vector<RowSlot> slots = readRowSlots(image, page);
-  for (std::size_t i = 0; i < slots.size(); ++i) {
-    out.rows.emplace_back();
-    out.movedAway.push_back(slots[i].overflowPointer());
-    if (!slots[i].live()) continue;
-    RowBytes row;
-    row.location = row.storedAt = {page, static_cast<std::uint8_t>(i)};
-    row.bytes = std::span(image).subspan(slots[i].start, slots[i].end - slots[i].start);
-    out.rows.back() = decodeRow(pager, def, row, LongValues::Skip);
-  }
-  return out;
+// The live row in `slot`, or nothing.
+std::optional<Row> rowIn(Pager& pager, const TableDef& def, const PageRows& at, std::uint32_t page,
+                         std::size_t slot) {
+  if (slot >= at.slots.size() || !at.slots[slot].live()) return std::nullopt;
+  RowBytes row;
+  row.location = row.storedAt = {page, static_cast<std::uint8_t>(slot)};
+  row.bytes = std::span(*at.image).subspan(at.slots[slot].start, at.slots[slot].end - at.slots[slot].start);
+  return decodeRow(pager, def, row, LongValues::Skip);
 }
 
 std::vector<std::string> indexPageProblems(Pager& pager, const TableDef& def, const RealIndex& index,
                                            const PageData& image, std::uint32_t number,
                                            const RowsByPage& rows) {
-  const IndexPage page = parseIndexPage(image, number, def.page);
-  std::vector<std::string> problems = indexLinkProblems(page, pager.filePageCount());
+  const IndexPageView view(image, number, def.page);
+  const IndexPageHeader& page = view.header();
+  std::vector<std::string> problems = indexLinkProblems(view, pager.filePageCount());
   for (std::uint32_t linked : {page.prev, page.next}) {
     if (linked != 0 && linked < pager.filePageCount() && !mapHolds(pager, index.usageMap, linked)) {
       problems.push_back("index page " + std::to_string(number) + " links to page " + std::to_string(linked) +
@@ -48,15 +44,16 @@ std::vector<std::string> indexPageProblems(Pager& pager, const TableDef& def, co
   }
   if (!page.leaf()) return problems;
   // Entries into the data pages being rewritten: those rows are at hand.
-  for (const KeyBytes& e : page.entries) {
-    const LeafEntry entry = splitLeafEntry(e);
+  KeyBytes buffer;
+  for (std::size_t i = 0; i < view.size(); ++i) {
+    const LeafEntry entry = splitLeafEntry(view.entry(i, buffer));
     const auto onPage = rows.find(entry.row.page);
     if (onPage == rows.end()) continue;
     const PageRows& at = onPage->second;
     const std::size_t slot = entry.row.row;
-    if (slot < at.movedAway.size() && at.movedAway[slot]) continue;
-    const Row* row = slot < at.rows.size() && at.rows[slot] ? &*at.rows[slot] : nullptr;
-    if (auto wrong = entryProblem(def, index, entry, row)) {
+    if (slot < at.slots.size() && at.slots[slot].overflowPointer()) continue;
+    const std::optional<Row> row = rowIn(pager, def, at, entry.row.page, slot);
+    if (auto wrong = entryProblem(def, index, entry, row ? &*row : nullptr)) {
       problems.push_back("index page " + std::to_string(number) + ": " + *wrong);
     }
   }
@@ -68,8 +65,12 @@ std::vector<std::string> indexPageProblems(Pager& pager, const TableDef& def, co
 void checkPagesToRewrite(Pager& pager, const Table& table) {
   const TableDef& def = table.def;
   // The maps are asked page by page: reading them whole would cost pages in
-  // proportion to the file.
-  auto owned = [&](std::uint32_t p) { return mapHolds(pager, def.ownedPages, p); };
+  // proportion to the file. A page whose header says it is no data page of
+  // this table (the definition, the page of map rows, an index page) is not
+  // asked at all: it would cost a bitmap page for a bit that must be clear.
+  auto owned = [&](std::uint32_t p) {
+    return headerSaysDataPageOf(*pager.original(p), def.page) && mapHolds(pager, def.ownedPages, p);
+  };
   auto inIndex = [&](const RealIndex& index, std::uint32_t p) {
     return !index.usageMap.empty() && mapHolds(pager, index.usageMap, p);
   };
@@ -88,7 +89,7 @@ void checkPagesToRewrite(Pager& pager, const Table& table) {
     const PageRef image = pager.original(p);
     const std::vector<std::string> problems = dataPageProblems(pager, def, *image, p);
     if (!problems.empty()) refuse(p, problems.front());
-    rows.emplace(p, rowsOf(pager, def, *image, p));
+    rows.emplace(p, PageRows{image, readRowSlots(*image, p)});
   }
   for (std::uint32_t p : rewritten) {
     if (owned(p)) continue;

@@ -24,11 +24,12 @@ std::set<std::uint32_t> treePages(Pager& pager, const TableDef& t, const RealInd
     std::vector<std::uint32_t> next;
     for (std::uint32_t p : level) {
       if (!pages.insert(p).second) throwCorrupt("the index tree reaches a page twice", p, 0);
-      IndexPage page = readIndexPage(pager, p, t.page);
+      const IndexPageView page(pager.page(p), p, t.page);
       for (std::string& problem : indexLinkProblems(page, pager.pageCount())) linkProblems.push_back(std::move(problem));
       if (page.leaf()) continue;
-      for (const auto& e : page.entries) next.push_back(nodeChild(e));
-      if (page.tail) next.push_back(page.tail);
+      KeyBytes buffer;
+      for (std::size_t i = 0; i < page.size(); ++i) next.push_back(nodeChild(page.entry(i, buffer)));
+      if (page.header().tail) next.push_back(page.header().tail);
     }
     level = std::move(next);
   }

@@ -63,8 +63,9 @@ std::optional<std::string> entryProblem(const TableDef& t, const RealIndex& inde
   return "the entry for " + entry + " does not match the row's values";
 }
 
-std::vector<std::string> indexLinkProblems(const IndexPage& page, std::uint32_t pageCount) {
+std::vector<std::string> indexLinkProblems(const IndexPageView& view, std::uint32_t pageCount) {
   std::vector<std::string> problems;
+  const IndexPageHeader& page = view.header();
   auto check = [&](const char* what, std::uint32_t target) {
     if (target >= pageCount) {
       problems.push_back("index page " + std::to_string(page.number) + " has its " + what + " at page " +
@@ -75,9 +76,8 @@ std::vector<std::string> indexLinkProblems(const IndexPage& page, std::uint32_t 
   check("previous page", page.prev);
   check("next page", page.next);
   check("tail page", page.tail);
-  if (!page.leaf()) {
-    for (const KeyBytes& e : page.entries) check("child", nodeChild(e));
-  }
+  KeyBytes buffer;
+  for (std::size_t i = 0; !page.leaf() && i < view.size(); ++i) check("child", nodeChild(view.entry(i, buffer)));
   return problems;
 }
 

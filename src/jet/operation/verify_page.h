@@ -27,6 +27,6 @@ std::optional<std::string> entryProblem(const TableDef& table, const RealIndex& 
                                         const Row* row);
 
 // The pages an index page links to (previous, next, tail, children) lie in the file.
-std::vector<std::string> indexLinkProblems(const IndexPage& page, std::uint32_t pageCount);
+std::vector<std::string> indexLinkProblems(const IndexPageView& page, std::uint32_t pageCount);
 
 }  // namespace lorvanta::jet

@@ -53,6 +53,10 @@ void checkDataPage(const PageData& page, std::uint32_t pageNumber, std::uint32_t
   }
 }
 
+bool headerSaysDataPageOf(const PageData& page, std::uint32_t owner) {
+  return page[0] == format::kPageData && getU32(page.data() + format::kDataOwner) == owner;
+}
+
 void checkLongValuePage(const PageData& page, std::uint32_t pageNumber) {
   if (page[0] != format::kPageData ||
       std::memcmp(page.data() + format::kDataOwner, format::kLongValueTag, 4) != 0) {

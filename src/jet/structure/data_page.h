@@ -32,6 +32,9 @@ struct RowLocation {
 // inside the page's row area.
 std::vector<RowSlot> readRowSlots(const PageData& page, std::uint32_t pageNumber);
 void checkDataPage(const PageData& page, std::uint32_t pageNumber, std::uint32_t owner);
+// Whether the page's own header says it is a data page of table definition
+// `owner`: a table's owned map holds such pages only.
+bool headerSaysDataPageOf(const PageData& page, std::uint32_t owner);
 void checkLongValuePage(const PageData& page, std::uint32_t pageNumber);
 
 // Bytes of one slot; throws when the slot does not exist.

@@ -17,9 +17,9 @@ constexpr std::size_t kChildPointer = 4;
 
 }  // namespace
 
-std::span<const std::uint8_t> entryKey(const KeyBytes& entry, bool leaf) {
+std::span<const std::uint8_t> entryKey(std::span<const std::uint8_t> entry, bool leaf) {
   std::size_t tail = kRowPointer + (leaf ? 0 : kChildPointer);
-  return std::span(entry).first(entry.size() >= tail ? entry.size() - tail : 0);
+  return entry.first(entry.size() >= tail ? entry.size() - tail : 0);
 }
 
 bool entryLess(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b, bool leaf) {
@@ -27,7 +27,9 @@ bool entryLess(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b,
   a = a.first(a.size() - tail);
   b = b.first(b.size() - tail);
   auto ka = a.first(a.size() - kRowPointer), kb = b.first(b.size() - kRowPointer);
-  if (!std::ranges::equal(ka, kb)) return keyLess(ka, kb);
+  auto [ia, ib] = std::ranges::mismatch(ka, kb);
+  if (ia != ka.end() && ib != kb.end()) return *ia < *ib;
+  if (ia != ka.end() || ib != kb.end()) return ib != kb.end();  // the shorter key first
   return keyLess(a.last(kRowPointer), b.last(kRowPointer));
 }
 

@@ -14,7 +14,7 @@ namespace lorvanta::jet {
 
 // Key bytes of an entry: a leaf entry without its row pointer, a node entry
 // without its row pointer and child page.
-std::span<const std::uint8_t> entryKey(const KeyBytes& entry, bool leaf);
+std::span<const std::uint8_t> entryKey(std::span<const std::uint8_t> entry, bool leaf);
 
 // Entries ordered as Jet orders them: key bytes, then the row pointer.
 // Node entries are compared without their child page.

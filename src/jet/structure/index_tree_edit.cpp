@@ -31,51 +31,67 @@ IndexTreeEdit::IndexTreeEdit(Pager& pager, const TableDef& table, const RealInde
   }
 }
 
-bool IndexTreeEdit::isTablePage(std::uint32_t page) const {
-  return !table_.ownedPages.empty() && mapHolds(pager_, table_.ownedPages, page);
-}
-
 void IndexTreeEdit::refuse(std::uint32_t page, const std::string& what) const {
   throwError(ErrorKind::Corrupt, where_ + ": " + what + " (index page " + std::to_string(page) +
                                      "); the index cannot be changed safely.");
 }
 
-IndexPage& IndexTreeEdit::load(std::uint32_t number) {
-  if (auto it = pages_.find(number); it != pages_.end()) return it->second;
-  IndexPage page;
+const IndexPageView& IndexTreeEdit::read(std::uint32_t number) {
+  if (auto it = read_.find(number); it != read_.end()) return it->second;
+  std::optional<IndexPageView> read;
   try {
-    page = readIndexPage(pager_, number, table_.page);
+    read.emplace(pager_.page(number), number, table_.page);
   } catch (const JetError& e) {
     throw JetError(e.kind(), where_ + ": " + e.what());
   }
-  PageRef raw = pager_.page(number);
-  if ((*raw)[8] | (*raw)[9] | (*raw)[10] | (*raw)[11]) refuse(number, "bytes 8 to 11 are not zero");
-  std::size_t used = page.ends.empty() ? 0 : page.ends.back();
-  if (page.freeSpace != kIndexEntryArea - used) refuse(number, "the free space field is wrong");
-  if (page.leaf() ? page.tail != 0 : page.tail == 0) {
-    refuse(number, page.leaf() ? "a leaf has a tail page" : "a node has no tail page");
+  check(*read);
+  return read_.emplace(number, std::move(*read)).first->second;
+}
+
+void IndexTreeEdit::check(const IndexPageView& page) {
+  const IndexPageHeader& h = page.header();
+  const std::uint32_t number = h.number;
+  const PageData& raw = page.bytes();
+  if (raw[8] | raw[9] | raw[10] | raw[11]) refuse(number, "bytes 8 to 11 are not zero");
+  std::size_t used = page.empty() ? 0 : page.ends().back();
+  if (h.freeSpace != kIndexEntryArea - used) refuse(number, "the free space field is wrong");
+  if (h.leaf() ? h.tail != 0 : h.tail == 0) {
+    refuse(number, h.leaf() ? "a leaf has a tail page" : "a node has no tail page");
   }
-  if (!page.entries.empty() && page.prefixLength > entryKey(page.entries.front(), page.leaf()).size()) {
-    refuse(number, "the shared prefix reaches into a row pointer");
-  }
-  for (std::size_t i = 1; i < page.entries.size(); ++i) {
-    if (!entryLess(page.entries[i - 1], page.entries[i], page.leaf())) {
-      refuse(number, "entries are out of order");
-    }
-  }
-  if (!page.leaf() && page.entries.empty()) refuse(number, "a node has a single child");
   // An entry pointing outside the table's data pages means the owned-pages map lost a page.
-  std::vector<std::uint32_t> checked;  // a leaf's rows lie on a few pages
-  for (std::size_t i = 0; page.leaf() && i < page.entries.size(); ++i) {
-    std::uint32_t rowPage = splitLeafEntry(page.entries[i]).row.page;
-    if (std::find(checked.begin(), checked.end(), rowPage) != checked.end()) continue;
-    checked.push_back(rowPage);
-    if (!isTablePage(rowPage)) {
-      refuse(number, "an entry points at page " + std::to_string(rowPage) +
+  std::vector<std::uint32_t> rowPages;  // a leaf's rows lie on a few pages
+  KeyBytes previous, current;
+  for (std::size_t i = 0; i < page.size(); ++i) {
+    const auto e = page.entry(i, current);
+    if (i == 0 && h.prefixLength > entryKey(e, h.leaf()).size()) {
+      refuse(number, "the shared prefix reaches into a row pointer");
+    }
+    if (i > 0 && !entryLess(previous, e, h.leaf())) refuse(number, "entries are out of order");
+    if (h.leaf()) rowPages.push_back(splitLeafEntry(e).row.page);
+    std::swap(previous, current);
+  }
+  if (!h.leaf() && page.empty()) refuse(number, "a node has a single child");
+  std::ranges::sort(rowPages);
+  rowPages.erase(std::ranges::unique(rowPages).begin(), rowPages.end());
+  if (!rowPages.empty()) {
+    std::optional<std::uint32_t> outside =
+        table_.ownedPages.empty() ? rowPages.front() : firstPageNotInMap(pager_, table_.ownedPages, rowPages);
+    if (outside) {
+      refuse(number, "an entry points at page " + std::to_string(*outside) +
                          ", which is not one of the table's data pages");
     }
   }
-  return pages_.emplace(number, std::move(page)).first->second;
+}
+
+IndexTreeEdit::PageNow IndexTreeEdit::now(std::uint32_t number) {
+  if (auto it = pages_.find(number); it != pages_.end()) return {it->second, &it->second, nullptr};
+  const IndexPageView& page = read(number);
+  return {page.header(), nullptr, &page};
+}
+
+IndexPage& IndexTreeEdit::load(std::uint32_t number) {
+  if (auto it = pages_.find(number); it != pages_.end()) return it->second;
+  return pages_.emplace(number, read(number).copy()).first->second;
 }
 
 std::vector<IndexTreeEdit::Step> IndexTreeEdit::descend(std::span<const std::uint8_t> entry) {
@@ -86,25 +102,22 @@ std::vector<IndexTreeEdit::Step> IndexTreeEdit::descend(std::span<const std::uin
     for (const Step& s : path) {
       if (s.page == number) refuse(number, "the tree loops");
     }
-    const IndexPage& page = load(number);
+    const PageNow page = now(number);
+    auto entryAt = [&](std::size_t i) { return page.entry(i, buffer_); };
     Step step{number, 0, false};
-    if (page.leaf()) {
-      auto it = std::lower_bound(page.entries.begin(), page.entries.end(), entry,
-                                 [](const KeyBytes& e, std::span<const std::uint8_t> x) {
-                                   return entryLess(e, x, true);
-                                 });
-      step.slot = static_cast<std::size_t>(it - page.entries.begin());
+    if (page.header.leaf()) {
+      step.slot = firstNotBefore(page.size(), entryAt, [&](std::span<const std::uint8_t> e) {
+        return entryLess(e, entry, true);
+      });
       path.push_back(step);
       return path;
     }
     // First entry whose bound (key + row pointer) is >= entry, else the tail.
-    auto it = std::lower_bound(page.entries.begin(), page.entries.end(), entry,
-                               [](const KeyBytes& e, std::span<const std::uint8_t> x) {
-                                 return entryLess(nodeBound(e), x, true);
-                               });
-    step.slot = static_cast<std::size_t>(it - page.entries.begin());
-    step.tail = it == page.entries.end();
-    std::uint32_t child = step.tail ? page.tail : nodeChild(*it);
+    step.slot = firstNotBefore(page.size(), entryAt, [&](std::span<const std::uint8_t> e) {
+      return entryLess(nodeBound(e), entry, true);
+    });
+    step.tail = step.slot == page.size();
+    std::uint32_t child = step.tail ? page.header.tail : nodeChild(page.entry(step.slot, buffer_));
     path.push_back(step);
     number = child;
   }
@@ -112,7 +125,7 @@ std::vector<IndexTreeEdit::Step> IndexTreeEdit::descend(std::span<const std::uin
 
 std::uint32_t IndexTreeEdit::depth() {
   std::uint32_t levels = 1;
-  for (std::uint32_t n = index_.rootPage; !load(n).leaf(); n = load(n).tail) {
+  for (std::uint32_t n = index_.rootPage; !now(n).header.leaf(); n = now(n).header.tail) {
     if (++levels > kMaxIndexDepth) refuse(n, "the tree is too deep");
   }
   return levels;
@@ -121,14 +134,17 @@ std::uint32_t IndexTreeEdit::depth() {
 std::optional<KeyBytes> IndexTreeEdit::edgeOfNeighbour(std::uint32_t number, bool forward) {
   std::set<std::uint32_t> seen{number};
   for (;;) {
-    const IndexPage& page = load(number);
+    const IndexPageHeader& page = now(number).header;
     std::uint32_t next = forward ? page.next : page.prev;
     if (next == 0) return std::nullopt;
     if (!seen.insert(next).second || seen.size() > pager_.pageCount()) refuse(next, "the leaf chain loops");
-    const IndexPage& n = load(next);
-    if (!n.leaf()) refuse(next, "the leaf chain leads to a node page");
-    if ((forward ? n.prev : n.next) != number) refuse(next, "the leaf chain's links disagree");
-    if (!n.entries.empty()) return forward ? n.entries.front() : n.entries.back();
+    const PageNow n = now(next);
+    if (!n.header.leaf()) refuse(next, "the leaf chain leads to a node page");
+    if ((forward ? n.header.prev : n.header.next) != number) refuse(next, "the leaf chain's links disagree");
+    if (n.size() > 0) {
+      auto e = n.entry(forward ? 0 : n.size() - 1, buffer_);
+      return KeyBytes(e.begin(), e.end());
+    }
     number = next;
   }
 }
@@ -136,24 +152,26 @@ std::optional<KeyBytes> IndexTreeEdit::edgeOfNeighbour(std::uint32_t number, boo
 IndexNeighbours IndexTreeEdit::neighbours(std::span<const std::uint8_t> entry) {
   std::vector<Step> path = descend(entry);
   const Step& at = path.back();
-  const IndexPage& leaf = load(at.page);
+  auto entryOfLeaf = [&](std::size_t i) {
+    auto e = now(at.page).entry(i, buffer_);
+    return std::optional(KeyBytes(e.begin(), e.end()));
+  };
   IndexNeighbours out;
-  out.before = at.slot > 0 ? std::optional(leaf.entries[at.slot - 1]) : edgeOfNeighbour(at.page, false);
-  const IndexPage& again = load(at.page);
-  out.after = at.slot < again.entries.size() ? std::optional(again.entries[at.slot])
-                                             : edgeOfNeighbour(at.page, true);
+  out.before = at.slot > 0 ? entryOfLeaf(at.slot - 1) : edgeOfNeighbour(at.page, false);
+  out.after = at.slot < now(at.page).size() ? entryOfLeaf(at.slot) : edgeOfNeighbour(at.page, true);
   return out;
 }
 
-const KeyBytes& IndexTreeEdit::lastLeafEntry(std::uint32_t number) {
+KeyBytes IndexTreeEdit::lastLeafEntry(std::uint32_t number) {
   for (std::uint32_t levels = 0;; ++levels) {
     if (levels > kMaxIndexDepth) refuse(number, "the tree is too deep");
-    const IndexPage& page = load(number);
-    if (page.leaf()) {
-      if (page.entries.empty()) refuse(number, "a leaf below a node is empty");
-      return page.entries.back();
+    const PageNow page = now(number);
+    if (page.header.leaf()) {
+      if (page.size() == 0) refuse(number, "a leaf below a node is empty");
+      auto e = page.entry(page.size() - 1, buffer_);
+      return KeyBytes(e.begin(), e.end());
     }
-    number = page.tail;
+    number = page.header.tail;
   }
 }
 
@@ -289,10 +307,11 @@ void IndexTreeEdit::split(std::vector<Step>& path, std::size_t level, PageAlloca
 void IndexTreeEdit::stage() {
   // Only the pages this edit rewrites are looked up in the maps: the nodes it
   // merely passes through cost no bitmap pages, which lie far apart in a big file.
+  // They are not looked up in the table's owned map: read() saw an index page
+  // of this table, and that map holds the table's data pages only.
   for (std::uint32_t number : dirty_) {
     if (added_.count(number)) continue;
     if (!mapHolds(pager_, index_.usageMap, number)) refuse(number, "the page is not in the index's usage map");
-    if (isTablePage(number)) refuse(number, "the page is also one of the table's data pages");
   }
   for (std::uint32_t number : dirty_) {
     IndexPage& page = pages_.at(number);

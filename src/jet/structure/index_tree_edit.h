@@ -49,14 +49,27 @@ class IndexTreeEdit {
     bool tail = false;     // node: the tail child was taken
   };
 
-  IndexPage& load(std::uint32_t page);
+  // A page as the edit sees it now: its copy once it has one, else as read.
+  struct PageNow {
+    const IndexPageHeader& header;
+    const IndexPage* copy;
+    const IndexPageView* view;
+    std::size_t size() const { return copy ? copy->entries.size() : view->size(); }
+    std::span<const std::uint8_t> entry(std::size_t i, KeyBytes& buffer) const {
+      return copy ? std::span<const std::uint8_t>(copy->entries[i]) : view->entry(i, buffer);
+    }
+  };
+
+  const IndexPageView& read(std::uint32_t page);  // read and checked once
+  void check(const IndexPageView& page);  // what the edit relies on beyond the page's own checks
+  PageNow now(std::uint32_t page);
+  IndexPage& load(std::uint32_t page);  // the page's copy, to change
   std::vector<Step> descend(std::span<const std::uint8_t> entry);
-  const KeyBytes& lastLeafEntry(std::uint32_t page);
+  KeyBytes lastLeafEntry(std::uint32_t page);
   void settle(std::vector<Step>& path, std::size_t level, PageAllocator& allocator);
   void split(std::vector<Step>& path, std::size_t level, PageAllocator& allocator);
   std::size_t splitPoint(const IndexPage& page) const;
   std::optional<KeyBytes> edgeOfNeighbour(std::uint32_t page, bool forward);
-  bool isTablePage(std::uint32_t page) const;
   [[noreturn]] void refuse(std::uint32_t page, const std::string& what) const;
 
   Pager& pager_;
@@ -64,7 +77,9 @@ class IndexTreeEdit {
   const RealIndex& index_;
   std::string where_;
   std::set<std::uint32_t> added_;  // pages this edit allocated (maps hold them too)
-  std::map<std::uint32_t, IndexPage> pages_;
+  std::map<std::uint32_t, IndexPageView> read_;
+  std::map<std::uint32_t, IndexPage> pages_;  // copies: the pages the edit may change, and those it adds
+  KeyBytes buffer_;
   std::set<std::uint32_t> dirty_;
 };
 

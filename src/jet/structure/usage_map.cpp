@@ -116,16 +116,33 @@ UsageMap readUsageMap(Pager& pager, MapRef where, bool allowBeyondEnd) {
 }
 
 bool mapHolds(Pager& pager, const MapRef& where, std::uint32_t page) {
+  return !firstPageNotInMap(pager, where, std::span(&page, 1));
+}
+
+std::optional<std::uint32_t> firstPageNotInMap(Pager& pager, const MapRef& where,
+                                               std::span<const std::uint32_t> pages) {
   const MapRow row = locateMapRow(pager, where);
   if (row.type == 0) {
     PageRef map = pager.page(where.page);
     const std::uint32_t start = ByteView(*map, where.page).u32(row.slot.start + 1);
-    if (page < start || page - start >= 8 * row.inlineBytes()) return false;
-    return bitAt(map->data() + row.bitsAt(), page - start);
+    for (std::uint32_t page : pages) {
+      if (page < start || page - start >= 8 * row.inlineBytes() || !bitAt(map->data() + row.bitsAt(), page - start)) {
+        return page;
+      }
+    }
+    return std::nullopt;
   }
-  const std::uint32_t ref = bitmapPageOf(pager, where, row, page / format::kPagesPerBitmapPage);
-  if (ref == 0) return false;
-  return bitAt(pager.page(ref)->data() + kBitmapHeader, page % format::kPagesPerBitmapPage);
+  std::size_t slot = SIZE_MAX;
+  PageRef bitmap;
+  for (std::uint32_t page : pages) {
+    if (page / format::kPagesPerBitmapPage != slot) {
+      slot = page / format::kPagesPerBitmapPage;
+      const std::uint32_t ref = bitmapPageOf(pager, where, row, slot);
+      bitmap = ref == 0 ? nullptr : pager.page(ref);
+    }
+    if (!bitmap || !bitAt(bitmap->data() + kBitmapHeader, page % format::kPagesPerBitmapPage)) return page;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::uint32_t> lastMapPageBelow(Pager& pager, const MapRef& where, std::uint32_t below) {

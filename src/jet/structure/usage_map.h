@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,11 @@ std::uint32_t bitmapPageOf(Pager& pager, const MapRef& where, const MapRow& row,
 
 // Whether the map's bit for `page` is set.
 bool mapHolds(Pager& pager, const MapRef& where, std::uint32_t page);
+
+// The first of `pages` whose bit is clear, or nothing when the map holds them
+// all. The map's row is read once, and each bitmap page once for ascending pages.
+std::optional<std::uint32_t> firstPageNotInMap(Pager& pager, const MapRef& where,
+                                               std::span<const std::uint32_t> pages);
 
 // The highest page below `below` (and inside the file) whose bit is set.
 std::optional<std::uint32_t> lastMapPageBelow(Pager& pager, const MapRef& where, std::uint32_t below);

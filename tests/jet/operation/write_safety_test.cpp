@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "fixtures.h"
@@ -118,6 +119,13 @@ const Case kCases[] = {
        putU16(slots + 2 * 5, static_cast<std::uint16_t>(slots[2 * 4] | (slots[2 * 4 + 1] << 8)));
      },
      "row 5 does not decode"},
+    {"index entries pointing at each other's rows",
+     [](Bytes& b, const Landmarks& l) {
+       std::vector<KeyBytes> entries = l.root.entries;
+       std::swap_ranges(entries[3].end() - 4, entries[3].end(), entries[4].end() - 4);
+       rewriteLeaf(b, l, entries);
+     },
+     "does not match the row's values"},
     {"index entry pointing at a row that is gone",
      [](Bytes& b, const Landmarks& l) { b[l.dataPage * kPage + format::kDataRowOffsets + 2 * 7 + 1] |= 0xC0; },
      "row 7, which is not a live row"},

@@ -42,6 +42,15 @@ void expectLookupsAgreeWithWholeMaps(Database& db, const std::string& file) {
     const std::vector<std::uint32_t> pages = readUsageMap(pager, where, true).pages;
     const std::set<std::uint32_t> set(pages.begin(), pages.end());
     for (std::uint32_t p = 0; p < pager.pageCount(); ++p) ASSERT_EQ(mapHolds(pager, where, p), set.count(p) > 0) << p;
+    // Many pages at once, across bitmap pages: all held, or the one that is not named.
+    EXPECT_EQ(firstPageNotInMap(pager, where, pages), std::nullopt);
+    for (std::uint32_t p = pager.pageCount() / 2; p < pager.pageCount(); ++p) {
+      if (set.count(p)) continue;
+      std::vector<std::uint32_t> withOneMore = pages;
+      withOneMore.insert(std::upper_bound(withOneMore.begin(), withOneMore.end(), p), p);
+      EXPECT_EQ(firstPageNotInMap(pager, where, withOneMore), p);
+      break;
+    }
     // Walking down from the end visits exactly the map's pages, newest first.
     std::vector<std::uint32_t> walked;
     for (auto p = lastMapPageBelow(pager, where, pager.pageCount()); p; p = lastMapPageBelow(pager, where, *p)) {
@@ -52,15 +61,20 @@ void expectLookupsAgreeWithWholeMaps(Database& db, const std::string& file) {
   }
 }
 
-TEST(UsageMaps, LookupsByTheBitAgreeWithWholeMapsOnEveryFixtureAndAGrownFile) {
+TEST(UsageMaps, LookupsByTheBitAgreeWithWholeMapsOnEveryFixtureAndGrownFiles) {
   LORVANTA_REQUIRE_FIXTURES();
   for (const std::string& fixture : allFixtures()) {
     auto db = openFixture(fixture);
     expectLookupsAgreeWithWholeMaps(*db, fixture);
   }
-  const auto grown = grownFile(Grown::AccessTable8Mb);
-  auto db = Database::open(openPageFile(grown, false), u"");
-  expectLookupsAgreeWithWholeMaps(*db, grown.string());
+  // The second has maps past one bitmap page's 32736 pages.
+  const std::pair<Grown, std::u16string> grownFiles[] = {{Grown::AccessTable8Mb, u""},
+                                                          {Grown::FullLeaf150Mb, u"CopperLeafStorm"}};
+  for (const auto& [file, password] : grownFiles) {
+    const auto grown = grownFile(file);
+    auto db = Database::open(openPageFile(grown, false), password);
+    expectLookupsAgreeWithWholeMaps(*db, grown.string());
+  }
 }
 
 // Pages given to an Access-made inline owned map (start 0, 512 pages) one after
