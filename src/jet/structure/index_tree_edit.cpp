@@ -71,8 +71,8 @@ void IndexTreeEdit::check(const IndexPageView& page) {
     std::swap(previous, current);
   }
   if (!h.leaf() && page.empty()) refuse(number, "a node has a single child");
-  std::ranges::sort(rowPages);
-  rowPages.erase(std::ranges::unique(rowPages).begin(), rowPages.end());
+  std::sort(rowPages.begin(), rowPages.end());
+  rowPages.erase(std::unique(rowPages.begin(), rowPages.end()), rowPages.end());
   if (!rowPages.empty()) {
     std::optional<std::uint32_t> outside =
         table_.ownedPages.empty() ? rowPages.front() : firstPageNotInMap(pager_, table_.ownedPages, rowPages);
