@@ -6,6 +6,8 @@
 // inserts it (untimed), then times the run that finds it. Pages are the bytes
 // the process read and wrote meanwhile (/proc/self/io) in 4096-byte pages, so
 // the journal's writes and the lock file count too. Prints one JSON object.
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -37,18 +39,25 @@ struct Options {
   fs::path source, work;
   std::string outcome = "missing";
   int runs = 5;
+  bool cold = false;
 };
 
 std::optional<Options> parse(const std::vector<std::string>& args) {
   Options o;
-  for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
-    if (args[i] == "--db") o.source = args[i + 1];
-    else if (args[i] == "--work") o.work = args[i + 1];
-    else if (args[i] == "--outcome") o.outcome = args[i + 1];
-    else if (args[i] == "--runs") o.runs = std::atoi(args[i + 1].c_str());
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--cold") {
+      o.cold = true;
+      continue;
+    }
+    if (i + 1 == args.size()) return std::nullopt;
+    const std::string& value = args[++i];
+    if (args[i - 1] == "--db") o.source = value;
+    else if (args[i - 1] == "--work") o.work = value;
+    else if (args[i - 1] == "--outcome") o.outcome = value;
+    else if (args[i - 1] == "--runs") o.runs = std::atoi(value.c_str());
     else return std::nullopt;
   }
-  if (args.size() % 2 || o.source.empty() || o.work.empty() || o.runs < 1) return std::nullopt;
+  if (o.source.empty() || o.work.empty() || o.runs < 1) return std::nullopt;
   if (o.outcome != "missing" && o.outcome != "present") return std::nullopt;
   return o;
 }
@@ -69,6 +78,18 @@ std::size_t rowsFound(const fs::path& database) {
   auto db =
       jet::Database::open(jet::openPageFile(database, false), std::u16string(kDefaultDbPassword));
   return jet::runQuery(*db, jet::parseQuery(kExistenceQuery)).rows.size();
+}
+
+// Restoring the 1.9 GB copy between runs streams gigabytes through the
+// processor's caches, restoring a small one almost nothing: warm runs are
+// warmer on small files. With --cold every run starts with the caches
+// emptied the same way, at every size.
+void emptyProcessorCaches() {
+  static std::vector<std::uint8_t> sweep(std::size_t{1} << 30);
+  static std::uint8_t pass = 0;
+  std::fill(sweep.begin(), sweep.end(), ++pass);
+  volatile std::uint8_t seen = sweep[sweep.size() / 2];
+  (void)seen;
 }
 
 struct Run {
@@ -106,7 +127,7 @@ int registrationCommand(const std::vector<std::string>& args) {
   const std::optional<Options> options = parse(args);
   if (!options) {
     std::cerr << "usage: lorvanta-bench registration --db FILE --work DIR "
-                 "[--outcome missing|present] [--runs N]\n";
+                 "[--outcome missing|present] [--runs N] [--cold]\n";
     return 2;
   }
   const fs::path database = preparePrefix(options->work);
@@ -125,6 +146,7 @@ int registrationCommand(const std::vector<std::string>& args) {
         failure = "the insert before the run said: " + toUtf8(insert.message);
     }
     if (!failure.empty()) break;
+    if (options->cold) emptyProcessorCaches();
     last = registerOnce(*access);
     times.push_back(last->milliseconds);
     cpuTimes.push_back(last->cpuMilliseconds);

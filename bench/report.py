@@ -57,7 +57,7 @@ def whole_table(results):
 
 
 def work_table(results):
-    lines = [["file", "kind", "pages read", "pages written", "engine CPU ms", "of which in syncs",
+    lines = [["file", "kind", "pages read", "pages written", "engine CPU ms", "of which in syncs", "caches emptied first ms",
               "one-shot CPU ms", "peak MiB", "syncs", "syncs ms", "4 KiB + fsync ms"]]
     for entry in results["files"]:
         m, p = entry["missing"], entry["present"]
@@ -66,6 +66,7 @@ def work_table(results):
                       f"{largest(m, 'pages_written')} / {largest(p, 'pages_written')}",
                       f"{m['in_process']['cpu_ms']:.2f} / {p['in_process']['cpu_ms']:.2f}",
                       f"{m['in_process']['sync_cpu_ms']:.2f}",
+                      f"{m['in_process_cold']['cpu_ms']:.2f}" if "in_process_cold" in m else "",
                       f"{figure(m, 'cpu_ms'):.2f} / {figure(p, 'cpu_ms'):.2f}",
                       f"{largest(m, 'peak_rss_kib') * 1024 / MIB:.1f}",
                       str(largest(m, "syncs")), f"{figure(m, 'sync_ms'):.2f}",
@@ -181,7 +182,10 @@ def markdown(results, found, plot, findings):
             "in 4096-byte pages (the journal, the lock file and the time zone file included), the "
             "largest of its runs; row missing / row present. Engine CPU is the registration's CPU time with "
             "the process warm (`lorvanta-bench registration`, the median of its runs), and the "
-            "part of it spent inside the syncs, row missing; "
+            "part of it spent inside the syncs, row missing; \"caches emptied first\" the same "
+            "with 1 GiB written over before every run, at every size alike (restoring the 1.9 GB "
+            "copy between warm runs streams gigabytes through the caches, a small copy almost "
+            "nothing, so warm runs are warmer on the small files); "
             "one-shot CPU the same in the fresh process, where first use of the heap and of "
             "the libraries adds to it. Peak is the one-shot process's whole peak memory. "
             "Syncs are the commit's fsyncs and the time they took, against one 4 KiB write "

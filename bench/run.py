@@ -107,6 +107,10 @@ def measure_file(args, bench, work, entry):
             "whole": whole_processes(bench, args.build, work, source, args.runs, tool_runs,
                                      outcome == "present"),
         }
+        if outcome == "missing":
+            entry[outcome]["in_process_cold"] = run_json(
+                [bench, "registration", "--db", path, "--work", os.path.join(work, "in-process"),
+                 "--outcome", outcome, "--runs", str(args.in_process_runs), "--cold"])
         root, copy = prefix(os.path.join(work, "traced"))
         entry[outcome]["io"] = io_trace.trace(driver, root, copy, source)
         shutil.rmtree(os.path.join(work, "traced"), ignore_errors=True)

@@ -54,15 +54,19 @@ def _pages(results):
 
 def _cpu(results):
     files = results["files"]
-    cpu = [e["missing"]["in_process"]["cpu_ms"] for e in files]
-    found = [(f"engine CPU, row missing: at most {max(cpu):.2f} ms (target: under 1 ms at every "
-              f"size)", max(cpu) < 1)]
+    found = []
     small = _by_rows(results, 1000)
     large = next((e for e in files if e["name"] == "1.9 GB"), None)
-    if small and large:
-        a, b = small["missing"]["in_process"]["cpu_ms"], large["missing"]["in_process"]["cpu_ms"]
-        found.append((f"engine CPU, row missing: {b:.2f} ms at 1.9 GB against {a:.2f} ms at "
-                      f"1,000 rows, {b / a:.2f} times (target: at most 1.2)", b <= 1.2 * a))
+    for key, state in (("in_process", "warm"), ("in_process_cold", "caches emptied first")):
+        if not all(key in e["missing"] for e in files):
+            continue
+        cpu = [e["missing"][key]["cpu_ms"] for e in files]
+        found.append((f"engine CPU, row missing, {state}: at most {max(cpu):.2f} ms (target: under "
+                      f"1 ms at every size)", max(cpu) < 1))
+        if small and large:
+            a, b = small["missing"][key]["cpu_ms"], large["missing"][key]["cpu_ms"]
+            found.append((f"engine CPU, row missing, {state}: {b:.2f} ms at 1.9 GB against {a:.2f} "
+                          f"ms at 1,000 rows, {b / a:.2f} times (target: at most 1.2)", b <= 1.2 * a))
     return found
 
 
