@@ -57,8 +57,8 @@ def whole_table(results):
 
 
 def work_table(results):
-    lines = [["file", "kind", "pages read", "pages written", "engine CPU ms", "of which in syncs", "caches emptied first ms",
-              "one-shot CPU ms", "peak MiB", "syncs", "syncs ms", "4 KiB + fsync ms"]]
+    lines = [["file", "kind", "pages read", "pages written", "engine CPU ms", "of which in syncs",
+              "caches emptied first ms", "one-shot CPU ms", "peak MiB", "syncs", "syncs ms", "4 KiB + fsync ms"]]
     for entry in results["files"]:
         m, p = entry["missing"], entry["present"]
         lines.append([entry["name"], entry["kind"],

@@ -121,10 +121,6 @@ IndexPage readIndexPage(Pager& pager, std::uint32_t page, std::uint32_t owner) {
   return IndexPageView(pager.page(page), page, owner).copy();
 }
 
-IndexPage parseIndexPage(const PageData& data, std::uint32_t page, std::uint32_t owner) {
-  return IndexPageView(data, page, owner).copy();
-}
-
 void forEachIndexEntry(Pager& pager, const TableDef& table, const RealIndex& index,
                        std::span<const std::uint8_t> from,
                        const std::function<bool(const LeafEntry&)>& visit) {

@@ -97,8 +97,6 @@ std::span<const std::uint8_t> nodeBound(std::span<const std::uint8_t> entry);  /
 
 // Reads and checks one index page of the table whose TDEF is `owner`.
 IndexPage readIndexPage(Pager& pager, std::uint32_t page, std::uint32_t owner);
-// The same for bytes at hand (page is their page number).
-IndexPage parseIndexPage(const PageData& data, std::uint32_t page, std::uint32_t owner);
 
 // Visits leaf entries in order from the first one >= `from` (compared as
 // unsigned bytes; an empty `from` starts at the beginning), following the
