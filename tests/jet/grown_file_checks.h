@@ -3,13 +3,17 @@
 // was, and the file passing every check no one here wrote and the engine's own.
 #pragma once
 
+#include <functional>
+
 #include "grown_files.h"
 #include "insert_support.h"
 #include "registration_run.h"
 
 namespace lorvanta::jet::testing {
 
-inline void expectRegistrationAddsOneRow(const std::filesystem::path& grown) {
+// `alsoAfter` looks further at the file the registration wrote.
+inline void expectRegistrationAddsOneRow(const std::filesystem::path& grown,
+                                         const std::function<void(const std::filesystem::path&)>& alsoAfter = {}) {
   const std::u16string password = u"CopperLeafStorm";
   TargetCopy target(grown);
   const auto exportedBefore = exportedRows(target.database(), "tblTabel");
@@ -34,6 +38,7 @@ inline void expectRegistrationAddsOneRow(const std::filesystem::path& grown) {
     EXPECT_EQ(it->second, bytes) << "row " << where.page << ":" << int(where.row) << " changed";
   }
   expectFileChecksPass(target.database(), password);
+  if (alsoAfter) alsoAfter(target.database());
 }
 
 }  // namespace lorvanta::jet::testing

@@ -82,6 +82,8 @@ void promoteGlobalMap(Pager& pager, const MapRow& row) {
   }
 }
 
+// A slot with no bitmap page says none of its pages is free: its new bitmap
+// page must say the same of every page in the file, and free only past it.
 void markUsedInReference(Pager& pager, const MapRow& row, std::uint32_t page) {
   const std::uint32_t j = page / kPerBitmap;
   if (j >= row.slots()) refuseMap(kGlobal, "has no slot for page " + std::to_string(page));
@@ -90,6 +92,10 @@ void markUsedInReference(Pager& pager, const MapRow& row, std::uint32_t page) {
   if (fresh) {
     ref = appendBitmapPage(pager, true);
     putU32(&pager.stage(kGlobal.page)[row.slotAt(j)], ref);
+    std::uint8_t* bits = &pager.stage(ref)[kBitmapHeader];
+    for (std::uint32_t p = j * kPerBitmap; p < pager.pageCount() && p < (j + 1) * kPerBitmap; ++p) {
+      putBit(bits, p - j * kPerBitmap, false);
+    }
   }
   putBit(&pager.stage(ref)[kBitmapHeader], page % kPerBitmap, false);
   if (fresh) markUsedInGlobalMap(pager, ref);
@@ -107,7 +113,10 @@ void markUsedInGlobalMap(Pager& pager, std::uint32_t page) {
   if (page < start) refuseMap(kGlobal, "starts after page " + std::to_string(page));
   const std::uint32_t k = page - start;
   if (k >= 8 * row.inlineBytes()) {
-    // As Access does: lengthen the row in 4-byte steps; the new bits say free.
+    // As Access does: lengthen the row in 4-byte steps. Pages past the row
+    // were in use, as the reader takes them: the new bits say so of the pages
+    // in the file, and free of those past its end.
+    const std::uint32_t oldCapacity = static_cast<std::uint32_t>(8 * row.inlineBytes());
     const std::size_t needed = k / 8 + 1 - row.inlineBytes();
     const std::size_t extra = (needed + 3) / 4 * 4;
     if (!resizeRow(pager.stage(kGlobal.page), kGlobal.page, kGlobal.row, row.length() + extra, 0xFF)) {
@@ -115,6 +124,10 @@ void markUsedInGlobalMap(Pager& pager, std::uint32_t page) {
       return;
     }
     row = locateMapRow(pager, kGlobal);
+    std::uint8_t* bits = &pager.stage(kGlobal.page)[row.bitsAt()];
+    for (std::uint32_t q = oldCapacity; q < 8 * row.inlineBytes() && start + q < pager.pageCount(); ++q) {
+      putBit(bits, q, false);
+    }
   }
   putBit(&pager.stage(kGlobal.page)[row.bitsAt()], k, false);
 }

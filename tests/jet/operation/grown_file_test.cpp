@@ -6,11 +6,14 @@
 #include <fstream>
 
 #include "grown_file_checks.h"
+#include "jet/base/bytes.h"
 #include "jet/operation/database.h"
 #include "jet/operation/query.h"
 #include "jet/operation/query_parser.h"
 #include "jet/operation/row_insert.h"
 #include "jet/operation/update_session.h"
+#include "jet/operation/verify_allocation.h"
+#include "jet/structure/data_page.h"
 #include "jet/structure/usage_map.h"
 
 namespace lorvanta::jet::testing {
@@ -53,6 +56,48 @@ TEST(GrownFiles, AccessMadeTableGrownThroughItsOwnMapsReadsBack) {
   EXPECT_EQ(exportedRows(file, "Table1").size(), rows);
   EXPECT_EQ(readerRows(file, u"", "Table1").size(), rows);
   expectFileChecksPass(file, u"");
+}
+
+// Page 1's row 0 made a reference map with no bitmap page and, in one slot,
+// junk as another library leaves in unused slots: every page counts as in
+// use. The new pages land in slot 0, which must get a bitmap page that says
+// so of every page the file had, and free only of pages past the end.
+TEST(GrownFiles, ReferenceGlobalMapWithEmptySlotsKeepsEveryPageInUse) {
+  LORVANTA_REQUIRE_FIXTURES();
+  const auto grown = grownFile(Grown::PromotingCommit);
+  const struct {
+    const char* name;
+    std::size_t junkSlot;
+  } cases[] = {{"junk in the slot the new pages need", 0}, {"junk in a later slot", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TargetCopy source(grown);
+    std::vector<std::uint8_t> bytes = readBytes(source.database());
+    const std::uint32_t pagesBefore = static_cast<std::uint32_t>(bytes.size() / format::kPageSize);
+    {
+      PageData page1;
+      std::copy_n(bytes.begin() + format::kPageSize, format::kPageSize, page1.begin());
+      RowSlot slot;
+      rowBytes(page1, format::kGlobalMapPage, 0, &slot);
+      std::uint8_t* row = &bytes[format::kPageSize + slot.start];
+      std::fill(row, row + (slot.end - slot.start), 0);
+      row[0] = 1;
+      putU32(row + 1 + 4 * c.junkSlot, 0x80FFFFFF);
+      std::ofstream(source.database(), std::ios::binary | std::ios::trunc)
+          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    expectFileChecksPass(source.database(), u"CopperLeafStorm");
+    expectRegistrationAddsOneRow(source.database(), [&](const std::filesystem::path& after) {
+      auto db = Database::open(openPageFile(after, false), u"CopperLeafStorm");
+      ASSERT_GT(db->pager().pageCount(), pagesBefore) << "the registration added no page";
+      const UsageMap global = readUsageMap(db->pager(), MapRef{0, format::kGlobalMapPage}, true);
+      EXPECT_EQ(global.type, 1);
+      ASSERT_NE(global.bitmapPages.at(0), 0u);
+      const auto freeInFile = std::count_if(global.pages.begin(), global.pages.end(),
+                                            [&](std::uint32_t p) { return p < db->pager().pageCount(); });
+      EXPECT_EQ(freeInFile, 0) << "the first free page is " << global.pages.front();
+    });
+  }
 }
 
 // A file at Jet's largest size (made sparse: the pages past the grown ones

@@ -12,6 +12,7 @@
 #include "jet/base/error.h"
 #include "jet/operation/database.h"
 #include "jet/operation/verify_allocation.h"
+#include "jet/structure/data_page_write.h"
 #include "jet/structure/global_map.h"
 #include "jet/structure/page_allocator.h"
 #include "jet/structure/usage_map.h"
@@ -148,6 +149,40 @@ TEST(UsageMaps, GlobalMapLengthensThenBecomesAReferenceMap) {
     const bool free = mapHolds(pager, global, p);
     ASSERT_EQ(free, p >= pager.pageCount() || freeBefore.count(p) > 0) << "page " << p;
   }
+  pager.rollback();
+}
+
+// Page 1 re-laid with row 0 cut to 9 bytes (32 pages), shorter than the
+// file: the reader takes the pages past the row as in use. The first page
+// appended past it lengthens the row; the new bits must not free them.
+TEST(UsageMaps, GlobalMapShorterThanTheFileKeepsThePagesPastItInUse) {
+  LORVANTA_REQUIRE_FIXTURES();
+  std::vector<std::uint8_t> bytes = readBytes(fixturesDir() / "tblTabel-missing.mdb");
+  ASSERT_GT(bytes.size() / format::kPageSize, 32u);
+  {
+    PageData page1;
+    std::copy_n(bytes.begin() + format::kPageSize, format::kPageSize, page1.begin());
+    RowSlot first, second;
+    const auto row0 = rowBytes(page1, 1, 0, &first);
+    const auto row1 = rowBytes(page1, 1, 1, &second);
+    const std::vector<std::uint8_t> shortRow(row0.begin(), row0.begin() + 9);
+    const std::vector<std::uint8_t> keep(row1.begin(), row1.end());
+    PageData out{};
+    initDataPage(out, 1);
+    placeRow(out, shortRow);
+    placeRow(out, keep);
+    std::copy(out.begin(), out.end(), bytes.begin() + format::kPageSize);
+  }
+  auto db = openBytes(bytes);
+  Pager& pager = db->pager();
+  const MapRef global{0, format::kGlobalMapPage};
+  const auto freeBefore = readUsageMap(pager, global, true).pages;
+  pager.begin();
+  const std::uint32_t page = pager.append();
+  markUsedInGlobalMap(pager, page);
+  EXPECT_GT(locateMapRow(pager, global).length(), 9u);
+  EXPECT_EQ(readUsageMap(pager, global, true).pages, freeBefore);
+  EXPECT_TRUE(mapHolds(pager, global, page + 1));
   pager.rollback();
 }
 
