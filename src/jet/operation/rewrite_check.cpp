@@ -1,9 +1,11 @@
 #include "jet/operation/rewrite_check.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
 #include "common/utf16.h"
+#include "jet/base/bytes.h"
 #include "jet/base/error.h"
 #include "jet/operation/verify_page.h"
 #include "jet/structure/usage_map.h"
@@ -30,23 +32,49 @@ std::optional<Row> rowIn(Pager& pager, const TableDef& def, const PageRows& at, 
   return decodeRow(pager, def, row, LongValues::Skip);
 }
 
+// Whether the map holds `page`, where the pages at hand tell; nothing where
+// telling would cost a read (a bitmap page the insert had no need of).
+std::optional<bool> holdsAtHand(Pager& pager, const MapRef& where, std::uint32_t page) {
+  if (where.empty() || !pager.atHand(where.page)) return std::nullopt;
+  const MapRow row = locateMapRow(pager, where);
+  if (row.type == 1) {
+    const std::size_t slot = page / format::kPagesPerBitmapPage;
+    if (slot >= row.slots()) return false;
+    const std::uint32_t ref = ByteView(*pager.page(where.page), where.page).u32(row.slotAt(slot));
+    if (ref == 0 || ref >= pager.pageCount()) return false;
+    if (!pager.atHand(ref)) return std::nullopt;
+  }
+  return mapHolds(pager, where, page);
+}
+
+// `rewritten`: the page's links are looked up in the index's map whatever it
+// costs; a page only read has them looked up where the map is at hand.
 std::vector<std::string> indexPageProblems(Pager& pager, const TableDef& def, const RealIndex& index,
                                            const PageData& image, std::uint32_t number,
-                                           const RowsByPage& rows) {
+                                           const RowsByPage& rows, bool rewritten) {
   const IndexPageView view(image, number, def.page);
   const IndexPageHeader& page = view.header();
   std::vector<std::string> problems = indexLinkProblems(view, pager.filePageCount());
   for (std::uint32_t linked : {page.prev, page.next}) {
-    if (linked != 0 && linked < pager.filePageCount() && !mapHolds(pager, index.usageMap, linked)) {
+    if (linked == 0 || linked >= pager.filePageCount()) continue;
+    const std::optional<bool> held =
+        rewritten ? mapHolds(pager, index.usageMap, linked) : holdsAtHand(pager, index.usageMap, linked);
+    if (held == false) {
       problems.push_back("index page " + std::to_string(number) + " links to page " + std::to_string(linked) +
                          ", which is not in the index's usage map");
     }
   }
   if (!page.leaf()) return problems;
-  // Entries into the data pages being rewritten: those rows are at hand.
-  KeyBytes buffer;
+  KeyBytes buffer, previous;
   for (std::size_t i = 0; i < view.size(); ++i) {
-    const LeafEntry entry = splitLeafEntry(view.entry(i, buffer));
+    const std::span<const std::uint8_t> whole = view.entry(i, buffer);
+    if (i > 0 && !keyLess(previous, whole)) {
+      problems.push_back("index page " + std::to_string(number) + ": entries out of order after entry " +
+                         std::to_string(i - 1));
+    }
+    previous.assign(whole.begin(), whole.end());
+    // Entries into the data pages at hand: only those rows are compared.
+    const LeafEntry entry = splitLeafEntry(previous);
     const auto onPage = rows.find(entry.row.page);
     if (onPage == rows.end()) continue;
     const PageRows& at = onPage->second;
@@ -62,7 +90,7 @@ std::vector<std::string> indexPageProblems(Pager& pager, const TableDef& def, co
 
 }  // namespace
 
-void checkPagesToRewrite(Pager& pager, const Table& table) {
+void checkPagesRead(Pager& pager, const Table& table) {
   const TableDef& def = table.def;
   // The maps are asked page by page: reading them whole would cost pages in
   // proportion to the file. A page whose header says it is no data page of
@@ -71,28 +99,41 @@ void checkPagesToRewrite(Pager& pager, const Table& table) {
   auto owned = [&](std::uint32_t p) {
     return headerSaysDataPageOf(*pager.original(p), def.page) && mapHolds(pager, def.ownedPages, p);
   };
-  auto inIndex = [&](const RealIndex& index, std::uint32_t p) {
-    return !index.usageMap.empty() && mapHolds(pager, index.usageMap, p);
+  // A page only read is asked only of the maps at hand; one the owned map
+  // holds must be a data page of the table, whatever its header says.
+  auto ownedRead = [&](std::uint32_t p) {
+    const std::optional<bool> held = holdsAtHand(pager, def.ownedPages, p);
+    return held == true || (held != false && headerSaysDataPageOf(*pager.original(p), def.page));
   };
-  std::vector<std::uint32_t> rewritten;
+  std::vector<std::uint32_t> rewritten, read;
   for (std::uint32_t p : pager.stagedPages()) {
     if (p < pager.filePageCount()) rewritten.push_back(p);
   }
-  auto refuse = [&](std::uint32_t p, const std::string& problem) {
-    throwError(ErrorKind::Corrupt, "Table '" + toUtf8(table.entry.name) + "': the insert would rewrite page " +
-                                       std::to_string(p) + ", which is damaged: " + problem + "; nothing was written.");
+  for (std::uint32_t p = 0; p < pager.filePageCount(); ++p) {
+    if (pager.atHand(p) && !std::binary_search(rewritten.begin(), rewritten.end(), p)) read.push_back(p);
+  }
+  auto refuse = [&](std::uint32_t p, bool rewrites, const std::string& problem) {
+    throwError(ErrorKind::Corrupt, "Table '" + toUtf8(table.entry.name) + "': the insert would " +
+                                       (rewrites ? "rewrite" : "be written beside") + " page " +
+                                       std::to_string(p) + ", which is damaged: " + problem +
+                                       "; nothing was written.");
   };
   // Data pages first: the index entries are then checked against their rows.
   RowsByPage rows;
-  for (std::uint32_t p : rewritten) {
-    if (!owned(p)) continue;
+  auto checkData = [&](std::uint32_t p, bool rewrites) {
     const PageRef image = pager.original(p);
     const std::vector<std::string> problems = dataPageProblems(pager, def, *image, p);
-    if (!problems.empty()) refuse(p, problems.front());
+    if (!problems.empty()) refuse(p, rewrites, problems.front());
     rows.emplace(p, PageRows{image, readRowSlots(*image, p)});
-  }
+  };
+  std::vector<bool> isData(pager.filePageCount(), false);
   for (std::uint32_t p : rewritten) {
-    if (owned(p)) continue;
+    if ((isData[p] = owned(p))) checkData(p, true);
+  }
+  for (std::uint32_t p : read) {
+    if ((isData[p] = ownedRead(p))) checkData(p, false);
+  }
+  auto checkOther = [&](std::uint32_t p, bool rewrites) {
     const PageRef image = pager.original(p);
     std::vector<std::string> problems;
     try {
@@ -101,17 +142,33 @@ void checkPagesToRewrite(Pager& pager, const Table& table) {
       const bool indexType = (*image)[0] == format::kPageIndexNode || (*image)[0] == format::kPageIndexLeaf;
       bool indexPage = false;
       for (std::size_t i = 0; indexType && i < def.realIndexes.size(); ++i) {
-        if (!inIndex(def.realIndexes[i], p)) continue;
+        const RealIndex& index = def.realIndexes[i];
+        const std::optional<bool> held =
+            index.usageMap.empty() ? std::optional<bool>(false)
+            : rewrites             ? mapHolds(pager, index.usageMap, p)
+                                   : holdsAtHand(pager, index.usageMap, p);
+        if (held != true) continue;
         indexPage = true;
-        problems = indexPageProblems(pager, def, def.realIndexes[i], *image, p, rows);
+        problems = indexPageProblems(pager, def, index, *image, p, rows, rewrites);
         if (!problems.empty()) break;
       }
-      // Rows of maps and long values: their offset table must hold.
-      if (!indexPage && (*image)[0] == format::kPageData) readRowSlots(*image, p);
+      // A page of this table's tree whose index the maps at hand do not tell:
+      // its own structure and links.
+      if (!indexPage && indexType && ByteView(*image, p).u32(format::kIndexOwner) == def.page) {
+        problems = indexLinkProblems(IndexPageView(*image, p, def.page), pager.filePageCount());
+      }
+      // Rows of maps, long values and the catalog: their offset table must hold.
+      if (!indexType && (*image)[0] == format::kPageData) readRowSlots(*image, p);
     } catch (const JetError& e) {
       problems.push_back(e.what());
     }
-    if (!problems.empty()) refuse(p, problems.front());
+    if (!problems.empty()) refuse(p, rewrites, problems.front());
+  };
+  for (std::uint32_t p : rewritten) {
+    if (!isData[p]) checkOther(p, true);
+  }
+  for (std::uint32_t p : read) {
+    if (!isData[p]) checkOther(p, false);
   }
 }
 

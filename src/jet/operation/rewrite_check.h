@@ -1,10 +1,12 @@
 // Before a commit of rows into a table: every page the commit rewrites (not
-// those it appends) is checked as `jetdb verify` checks it, on the bytes the
-// file holds now. Writing into a damaged page would spread the damage (a row
+// those it appends), and every other page the insert has read on its way, is
+// checked as `jetdb verify` checks it, on the bytes the file holds now.
+// Writing into a damaged page, or beside one, would spread the damage (a row
 // placed by a broken offset table, a leaf that links past the file, entries
-// that point at rows that are gone). Only those pages are read, and an
-// entry's row is looked at only where its page is already at hand, so the
-// check costs no page reads whatever the size of the table.
+// that point at rows that are gone, a full data page of the wrong type). The
+// pages read are checked with what is at hand only: an entry's row where its
+// page is, a page's index where that index's map is, so the check costs no
+// page reads beyond the rewritten pages' map bits, whatever the table's size.
 #pragma once
 
 #include "jet/operation/table.h"
@@ -13,6 +15,6 @@
 namespace lorvanta::jet {
 
 // Throws JetError(Corrupt) describing the first damaged page; nothing is written.
-void checkPagesToRewrite(Pager& pager, const Table& table);
+void checkPagesRead(Pager& pager, const Table& table);
 
 }  // namespace lorvanta::jet

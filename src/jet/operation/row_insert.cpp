@@ -4,6 +4,7 @@
 
 #include "jet/base/bytes.h"
 #include "jet/base/error.h"
+#include "jet/operation/append_check.h"
 #include "jet/operation/index_insert.h"
 #include "jet/operation/rewrite_check.h"
 #include "jet/structure/data_page_write.h"
@@ -149,7 +150,8 @@ void RowBatch::commit(Journal& journal) {
     if (def.lastAutonumber != original_.lastAutonumber) putU32(&def.buffer[kTdefAutonumber], def.lastAutonumber);
     indexes_->stage();
     stageTableDef(pager, def);
-    checkPagesToRewrite(pager, table_);
+    checkFileLengthAgreesWithMaps(pager, table_);
+    checkPagesRead(pager, table_);
     pager.commit(journal);
     open_ = false;
   } catch (...) {

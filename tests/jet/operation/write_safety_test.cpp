@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "fixtures.h"
+#include "grown_files.h"
 #include "jet/base/bytes.h"
 #include "jet/base/error.h"
 #include "jet/operation/update_session.h"
@@ -29,6 +30,7 @@ constexpr double kNow = 45000.5;
 // Where tblTabel's structures are in the intact file, found by the engine.
 struct Landmarks {
   std::uint32_t tdef = 0, dataPage = 0, indexRoot = 0;
+  std::uint32_t roomPage = 0;       // the last page of the free-space map, which the insert tries first
   MapRef ownedMap;
   std::size_t ownedMapRecord = 0;   // byte offset of the map record in the file
   std::size_t dataPageBit = 0;      // bit number, in the file, of the data page in that map
@@ -42,6 +44,7 @@ Landmarks find(const Bytes& bytes) {
   l.tdef = t.def.page;
   UsageMap owned = readUsageMap(db->pager(), t.def.ownedPages);
   l.dataPage = owned.pages.at(0);
+  l.roomPage = readUsageMap(db->pager(), t.def.freeSpacePages).pages.at(0);
   l.ownedMap = t.def.ownedPages;
   std::size_t slot = l.ownedMap.page * kPage + format::kDataRowOffsets + 2 * l.ownedMap.row;
   l.ownedMapRecord = l.ownedMap.page * kPage + ((bytes[slot] | (bytes[slot + 1] << 8)) & format::kRowOffsetMask);
@@ -129,6 +132,48 @@ const Case kCases[] = {
     {"index entry pointing at a row that is gone",
      [](Bytes& b, const Landmarks& l) { b[l.dataPage * kPage + format::kDataRowOffsets + 2 * 7 + 1] |= 0xC0; },
      "row 7, which is not a live row"},
+    {"usage map listing a page past the end of the file",
+     [](Bytes& b, const Landmarks& l) {
+       const std::size_t bit = l.dataPageBit + (b.size() / kPage - l.dataPage) + 3;
+       b[bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
+     },
+     "lists page 37, past the end of the file (34 pages)"},
+    {"page of map rows the insert reads (and does not rewrite) of the wrong type",
+     [](Bytes& b, const Landmarks& l) { b[l.ownedMap.page * kPage] = format::kPageIndexLeaf; }, "page type"},
+};
+
+// Damage the registration meets only where the row needs new pages: a file
+// whose key leaf and data page are full (the data page is read, not rewritten).
+const Case kAppendingCases[] = {
+    {"copy that lost its last page (another table's page, still in use in the global map)",
+     [](Bytes& b, const Landmarks&) { b.resize(b.size() - kPage); },
+     "marks page 607, past the end of the file (607 pages) as in use"},
+    {"page 1 overwritten by a copy of a page of map rows",
+     [](Bytes& b, const Landmarks& l) {
+       std::copy_n(b.begin() + static_cast<std::ptrdiff_t>(l.ownedMap.page * kPage), kPage, b.begin() + kPage);
+     },
+     "page 1 holds a copy of another page"},
+    {"page 1 overwritten by a copy of a data page",
+     [](Bytes& b, const Landmarks& l) {
+       std::copy_n(b.begin() + static_cast<std::ptrdiff_t>(l.dataPage * kPage), kPage, b.begin() + kPage);
+     },
+     "usage map"},
+    {"full data page the insert reads (and does not rewrite) of the wrong type",
+     [](Bytes& b, const Landmarks& l) { b[l.roomPage * kPage] = format::kPageIndexLeaf; }, "page type"},
+    {"index entries pointing at each other's rows on the full data page",
+     [](Bytes& b, const Landmarks& l) {
+       // In place: the full leaf's entries share a prefix that a whole rewrite would not fit without.
+       std::size_t i = 0;
+       while (splitLeafEntry(l.root.entries.at(i)).row.page != l.roomPage ||
+              splitLeafEntry(l.root.entries.at(i + 1)).row.page != l.roomPage) {
+         ++i;
+       }
+       auto pointer = [&](std::size_t e) {
+         return b.begin() + static_cast<std::ptrdiff_t>(l.indexRoot * kPage + format::kIndexEntries + l.root.ends.at(e) - 4);
+       };
+       std::swap_ranges(pointer(i), pointer(i) + 4, pointer(i + 1));
+     },
+     "does not match the row's values"},
 };
 
 class WriteSafety : public ::testing::Test {
@@ -158,6 +203,9 @@ class WriteSafety : public ::testing::Test {
     session.insert(table, row, kNow);
   }
 
+  // Each case's damaged copy refused with its description, and left as it was.
+  void expectRefused(const Bytes& original, std::span<const Case> cases);
+
   std::filesystem::path dir_;
 };
 
@@ -171,10 +219,22 @@ TEST_F(WriteSafety, IntactCopyTakesTheRow) {
 
 TEST_F(WriteSafety, DamagedCopiesAreRefusedAndLeftUnchanged) {
   LORVANTA_REQUIRE_FIXTURES();
-  const Bytes original = readBytes(fixturesDir() / "tblTabel-missing.mdb");
+  expectRefused(readBytes(fixturesDir() / "tblTabel-missing.mdb"), kCases);
+}
+
+TEST_F(WriteSafety, DamagedCopiesNeedingNewPagesAreRefusedAndLeftUnchanged) {
+  LORVANTA_REQUIRE_FIXTURES();
+  const std::filesystem::path grown = grownFile(Grown::PromotingCommit);
+  insertTheRow(write("intact.mdb", readBytes(grown)));
+  ASSERT_GT(std::filesystem::file_size(dir_ / "intact.mdb"), std::filesystem::file_size(grown))
+      << "the row no longer needs new pages on this file";
+  expectRefused(readBytes(grown), kAppendingCases);
+}
+
+void WriteSafety::expectRefused(const Bytes& original, std::span<const Case> cases) {
   const Landmarks at = find(original);
   int n = 0;
-  for (const auto& c : kCases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Bytes damaged = original;
     c.damage(damaged, at);
