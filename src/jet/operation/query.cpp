@@ -106,9 +106,17 @@ std::optional<IndexChoice> chooseIndex(const Table& table,
         KeyBytes value;
         if (!encodeGeneralText(*it->text, true, value)) break;
       }
-      KeyBytes segment = encodeSegment(*column, literalValue(*column, *it->text), ic.ascending);
-      choice.prefix.insert(choice.prefix.end(), segment.begin(), segment.end());
+      const Value literal = literalValue(*column, *it->text);
+      const KeyBytes segment = encodeSegment(*column, literal, ic.ascending);
+      const KeyBytes other = encodeSegment(*column, literal, ic.ascending, Expansions::OnePosition);
       ++used;
+      if (segment != other) {
+        // Stored by either kind of writer: seek what both forms share; the rows decide.
+        const auto common = std::mismatch(segment.begin(), segment.end(), other.begin(), other.end()).first;
+        choice.prefix.insert(choice.prefix.end(), segment.begin(), common);
+        break;
+      }
+      choice.prefix.insert(choice.prefix.end(), segment.begin(), segment.end());
     }
     if (used > bestColumns) {
       bestColumns = used;

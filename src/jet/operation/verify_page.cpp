@@ -47,19 +47,28 @@ std::optional<std::string> entryProblem(const TableDef& t, const RealIndex& inde
                                         const Row* row) {
   const std::string entry = "page " + std::to_string(e.row.page) + " row " + std::to_string(e.row.row);
   if (!row) return "an entry points at " + entry + ", which is not a live row";
-  KeyBytes key;
-  for (const auto& ic : index.columns) {
-    const Column* c = t.columnByNumber(ic.columnNumber);
-    if (!c || !keyEncodable(*c, ic.ascending)) return std::nullopt;
-    const Value& v = (*row)[static_cast<std::size_t>(c - t.columns.data())];
-    try {
-      KeyBytes segment = encodeSegment(*c, v, ic.ascending);
-      key.insert(key.end(), segment.begin(), segment.end());
-    } catch (const JetError&) {
-      return std::nullopt;  // a character outside the known table: cannot compare
+  // Nothing when the index's columns cannot be encoded exactly.
+  auto keyOf = [&](Expansions expansions) -> std::optional<KeyBytes> {
+    KeyBytes key;
+    for (const auto& ic : index.columns) {
+      const Column* c = t.columnByNumber(ic.columnNumber);
+      if (!c || !keyEncodable(*c, ic.ascending)) return std::nullopt;
+      const Value& v = (*row)[static_cast<std::size_t>(c - t.columns.data())];
+      try {
+        KeyBytes segment = encodeSegment(*c, v, ic.ascending, expansions);
+        key.insert(key.end(), segment.begin(), segment.end());
+      } catch (const JetError&) {
+        return std::nullopt;  // a character outside the known table: cannot compare
+      }
     }
-  }
-  if (std::equal(key.begin(), key.end(), e.key.begin(), e.key.end())) return std::nullopt;
+    return key;
+  };
+  auto matches = [&](const std::optional<KeyBytes>& key) {
+    return !key || std::equal(key->begin(), key->end(), e.key.begin(), e.key.end());
+  };
+  // Which Jet wrote the entry is not known: an expanding letter may count as
+  // one position or as two.
+  if (matches(keyOf(Expansions::TwoPositions)) || matches(keyOf(Expansions::OnePosition))) return std::nullopt;
   return "the entry for " + entry + " does not match the row's values";
 }
 

@@ -69,7 +69,11 @@ constexpr Code kGeneralLegacy[256] = {
 // Two-byte weights start with one of these; every other byte is one weight.
 bool twoByteLead(std::uint8_t b) { return b == 0x08 || b == 0x2B || b == 0x33 || b == 0x34 || b == 0x37; }
 
-std::size_t weightCount(const Code& c) {
+// Æ, Þ, ß, æ, þ: two one-byte weights, the only simple codes with two.
+bool expands(const Code& c) { return c.kind == 'S' && c.primaryLength == 2 && !twoByteLead(c.primary[0]); }
+
+std::size_t weightCount(const Code& c, Expansions expansions) {
+  if (expansions == Expansions::OnePosition && expands(c)) return 1;
   std::size_t n = 0;
   for (std::size_t i = 0; i < c.primaryLength; ++n) i += twoByteLead(c.primary[i]) ? 2 : 1;
   return n;
@@ -85,7 +89,7 @@ void invert(KeyBytes& b, std::size_t from) {
 
 }  // namespace
 
-bool encodeGeneralText(std::u16string_view text, bool ascending, KeyBytes& out) {
+bool encodeGeneralText(std::u16string_view text, bool ascending, KeyBytes& out, Expansions expansions) {
   if (text.size() > 255) text = text.substr(0, 255);
   while (!text.empty() && text.back() == u' ') text.remove_suffix(1);
   KeyBytes primary, extra, unprintable;
@@ -98,16 +102,16 @@ bool encodeGeneralText(std::u16string_view text, bool ascending, KeyBytes& out) 
       case 'X': break;
       case 'S':
         primary.insert(primary.end(), c.primary, c.primary + c.primaryLength);
-        positions += weightCount(c);
+        positions += weightCount(c, expansions);
         break;
       case 'I': {
         std::size_t at = positions;
         primary.insert(primary.end(), c.primary, c.primary + c.primaryLength);
-        positions += weightCount(c);
+        positions += weightCount(c, expansions);
         hasExtra = true;
         while (extraPositions < at) { extra.push_back(0x02); ++extraPositions; }
         extra.push_back(c.extra);
-        extraPositions += weightCount(c);
+        extraPositions += weightCount(c, expansions);
         break;
       }
       case 'U': {
@@ -211,7 +215,7 @@ void appendDecimal(KeyBytes& out, const Column& c, const Value& v, bool ascendin
 
 }  // namespace
 
-KeyBytes encodeSegment(const Column& c, const Value& v, bool ascending) {
+KeyBytes encodeSegment(const Column& c, const Value& v, bool ascending, Expansions expansions) {
   if (!keyEncodable(c, ascending)) {
     throwError(ErrorKind::Unsupported, "Index keys of column '" +
                                            std::string(c.name.begin(), c.name.end()) +
@@ -248,7 +252,7 @@ KeyBytes encodeSegment(const Column& c, const Value& v, bool ascending) {
       appendBinary(out, v.bytes, ascending);
       return out;
     case ValueKind::Text:
-      if (!encodeGeneralText(v.text, ascending, out)) {
+      if (!encodeGeneralText(v.text, ascending, out, expansions)) {
         throwError(ErrorKind::Unsupported,
                    "A text value holds a character outside the General sort order's known table.");
       }

@@ -16,13 +16,21 @@ namespace lorvanta::jet {
 
 using KeyBytes = std::vector<std::uint8_t>;
 
+// How the letters that expand to two primary weights (Æ, Þ, ß, æ, þ) count
+// where a later accent or ignored character records its position: as the two
+// positions Access gives them (what the engine writes), or as the one that
+// another writer's keys in Access-made files show. A key read may be either.
+enum class Expansions { TwoPositions, OnePosition };
+
 // The value part (after the flag byte) of a General-legacy text key, or
 // nothing when a character lies outside the known table (U+0100 and above).
-bool encodeGeneralText(std::u16string_view text, bool ascending, KeyBytes& out);
+bool encodeGeneralText(std::u16string_view text, bool ascending, KeyBytes& out,
+                       Expansions expansions = Expansions::TwoPositions);
 
 // One column's segment: flag byte + value bytes. Throws JetError(Unsupported)
 // for a type or value this engine cannot encode exactly.
-KeyBytes encodeSegment(const Column& column, const Value& value, bool ascending);
+KeyBytes encodeSegment(const Column& column, const Value& value, bool ascending,
+                       Expansions expansions = Expansions::TwoPositions);
 
 // One column's segment read back from stored key bytes: how many bytes it
 // takes, and its value, except for text (whose key keeps no case). Nothing

@@ -150,5 +150,27 @@ TEST(Query, IndexWalkAgreesWithScanOnEveryIndexedKey) {
   EXPECT_GT(lookups, 300u);
 }
 
+// The key of testUnicodeComp's 255-character value counts Æ, Þ, ß as one
+// position each where the engine counts two: the index still finds its row.
+TEST(Query, AKeyCountingExpandingLettersOnceIsFoundThroughTheIndex) {
+  LORVANTA_REQUIRE_FIXTURES();
+  auto db = openFixture("access/testUnicodeCompV2003.mdb");
+  Table t = db->table(u"Table");
+  const Column* column = t.def.findColumn(u"Unicode");
+  ASSERT_NE(column, nullptr);
+  std::u16string longest;
+  scanRows(db->pager(), t.def, [&](const RowBytes& r) {
+    Value v = decodeColumn(db->pager(), t.def, r, *column);
+    if (!v.null && v.text.size() > longest.size()) longest = v.text;
+    return true;
+  });
+  ASSERT_EQ(longest.size(), 255u);
+  SelectQuery q{u"Table", {{u"Unicode", longest}}};
+  QueryResult byIndex = runQuery(*db, q, QueryPlan::Index);
+  EXPECT_NE(byIndex.method, "scan");
+  EXPECT_EQ(byIndex.rows.size(), 1u);
+  EXPECT_EQ(sorted(byIndex.rows), sorted(runQuery(*db, q, QueryPlan::Scan).rows));
+}
+
 }  // namespace
 }  // namespace lorvanta::jet

@@ -15,6 +15,8 @@
 #include "jet/base/error.h"
 #include "jet/operation/update_session.h"
 #include "jet/operation/verify.h"
+#include "jet/operation/verify_page.h"
+#include "jet/structure/index_key.h"
 #include "jet/structure/index_page.h"
 #include "jet/structure/row.h"
 #include "jet/structure/usage_map.h"
@@ -264,6 +266,45 @@ TEST(WriteSafetyCheck, TableRowCountThatDisagreesIsReported) {
   ASSERT_EQ(report.problems.size(), 1u);
   EXPECT_NE(report.problems[0].find("row count in its definition is 29, but it has 30 rows"), std::string::npos)
       << report.problems[0];
+}
+
+// testUnicodeComp's 255-character key counts Æ, Þ, ß as one position each,
+// where the engine writes two: which Jet wrote a key cannot be told, so both
+// are its row's key; a key off by more is not.
+TEST(WriteSafetyCheck, KeysCountingExpandingLettersEitherWayAreTheirRowsKeys) {
+  LORVANTA_REQUIRE_FIXTURES();
+  auto db = openFixture("access/testUnicodeCompV2003.mdb");
+  EXPECT_EQ(verifyTable(*db, u"Table").problems, std::vector<std::string>{});
+  const Table t = db->table(u"Table");
+  const Column& column = *t.def.findColumn(u"Unicode");
+  const RealIndex* index = nullptr;
+  for (const RealIndex& i : t.def.realIndexes) {
+    if (i.columns.size() == 1 && i.columns[0].columnNumber == column.number) index = &i;
+  }
+  ASSERT_NE(index, nullptr);
+  std::size_t checked = 0;
+  forEachIndexEntry(db->pager(), t.def, *index, {}, [&](const LeafEntry& e) {
+    const auto bytes = rowAt(db->pager(), t.def, e.row);
+    const Row row = decodeRow(db->pager(), t.def, *bytes);
+    const Value& value = row[static_cast<std::size_t>(&column - t.def.columns.data())];
+    if (value.null || value.text.size() < 255) return true;
+    const KeyBytes one = encodeSegment(column, value, true, Expansions::OnePosition);
+    const KeyBytes two = encodeSegment(column, value, true);
+    EXPECT_EQ(KeyBytes(e.key.begin(), e.key.end()), one);
+    EXPECT_NE(one, two);
+    // Two fillers more where the counts part: neither count gives it.
+    const auto parting = std::mismatch(one.begin(), one.end(), two.begin(), two.end()).second;
+    KeyBytes tooMany(two.begin(), parting);
+    tooMany.insert(tooMany.end(), {0x02, 0x02});
+    tooMany.insert(tooMany.end(), parting, two.end());
+    for (const KeyBytes* key : std::initializer_list<const KeyBytes*>{&one, &two, &tooMany}) {
+      LeafEntry stored{std::span(*key), e.row};
+      EXPECT_EQ(entryProblem(t.def, *index, stored, &row).has_value(), key == &tooMany);
+    }
+    ++checked;
+    return true;
+  });
+  EXPECT_EQ(checked, 1u);
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ Column typedColumn(std::uint8_t type, std::uint8_t scale = 0) {
 TEST(IndexKey, StoredKeysDecodeAndReEncodeToTheirBytes) {
   LORVANTA_REQUIRE_FIXTURES();
   std::map<std::string, std::size_t> matched;
-  std::size_t outsideTable = 0;
+  std::size_t outsideTable = 0, onePosition = 0;
   for (const std::string& fixture : testing::allFixtures()) {
     SCOPED_TRACE(fixture);
     std::unique_ptr<Database> db;
@@ -152,8 +152,11 @@ TEST(IndexKey, StoredKeysDecodeAndReEncodeToTheirBytes) {
               at += segment->length;
               continue;
             }
-            // One 255-character key of every Latin-1 letter was not written by Access (INDEXES.md 3.6).
+            // One 255-character key of every Latin-1 letter, not written by Access
+            // (INDEXES.md 3.6), counts Æ, Þ, ß, æ, þ as one position each.
             if (fromRow != stored && c.isText() && value.text.size() >= 255) {
+              EXPECT_EQ(encodeSegment(c, value, ic.ascending, Expansions::OnePosition), stored) << where;
+              ++onePosition;
               at += segment->length;
               continue;
             }
@@ -171,6 +174,24 @@ TEST(IndexKey, StoredKeysDecodeAndReEncodeToTheirBytes) {
   // (Byte and Binary keys) are empty.
   for (const char* kind : {"4", "4 desc", "10", "8"}) EXPECT_GT(matched[kind], 0u) << kind;
   EXPECT_LE(outsideTable, 3u);
+  EXPECT_EQ(onePosition, 1u);
+}
+
+// Where a letter that expands to two weights comes before an accent or an
+// ignored character, Access counts it as two positions (ß in Access-made
+// Northwind keys: "Nuß-Nougat-Creme", INDEXES.md 3.3); the other count puts
+// the later bytes one position earlier per such letter.
+TEST(IndexKey, ExpandingLettersCountTwoPositionsAsAccessCountsThem) {
+  // "Nuß-": the hyphen's entry after 4 positions (7 + 4 * 4 = 0x17), or after 3.
+  EXPECT_EQ(textKey(u"Nu\u00DF-"), (KeyBytes{0x7F, 0x62, 0x6F, 0x6B, 0x6B, 0x01, 0x01, 0x01, 0x01, 0x80, 0x17, 0x06, 0x82, 0x00}));
+  KeyBytes one{0x7F};
+  ASSERT_TRUE(encodeGeneralText(u"Nu\u00DF-", true, one, Expansions::OnePosition));
+  EXPECT_EQ(one, (KeyBytes{0x7F, 0x62, 0x6F, 0x6B, 0x6B, 0x01, 0x01, 0x01, 0x01, 0x80, 0x13, 0x06, 0x82, 0x00}));
+  // "ÆÞé": the accent after 4 positions (02 02 02 02 0E), or after 2.
+  EXPECT_EQ(textKey(u"\u00C6\u00DE\u00E9"), (KeyBytes{0x7F, 0x4A, 0x51, 0x6D, 0x57, 0x51, 0x01, 0x02, 0x02, 0x02, 0x02, 0x0E, 0x00}));
+  one = {0x7F};
+  ASSERT_TRUE(encodeGeneralText(u"\u00C6\u00DE\u00E9", true, one, Expansions::OnePosition));
+  EXPECT_EQ(one, (KeyBytes{0x7F, 0x4A, 0x51, 0x6D, 0x57, 0x51, 0x01, 0x02, 0x02, 0x0E, 0x00}));
 }
 
 // Values in ascending order per type: their keys sort as the values do, in
