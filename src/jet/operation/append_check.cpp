@@ -139,7 +139,7 @@ void checkFileLengthAgreesWithMaps(Pager& pager, const Table& table) {
   bitsOf(pager, kGlobal, filePages, pager.pageCount(), [&](std::uint32_t page, bool free) {
     if (!free) {
       refuse(kGlobal, "marks " + pastTheEnd(page, filePages) +
-                          " as in use: a new page there would have two owners");
+                          ", as in use: a new page there would have two owners");
     }
   });
 }

@@ -149,7 +149,7 @@ const Case kCases[] = {
 const Case kAppendingCases[] = {
     {"copy that lost its last page (another table's page, still in use in the global map)",
      [](Bytes& b, const Landmarks&) { b.resize(b.size() - kPage); },
-     "marks page 607, past the end of the file (607 pages) as in use"},
+     "marks page 607, past the end of the file (607 pages), as in use"},
     {"page 1 overwritten by a copy of a page of map rows",
      [](Bytes& b, const Landmarks& l) {
        std::copy_n(b.begin() + static_cast<std::ptrdiff_t>(l.ownedMap.page * kPage), kPage, b.begin() + kPage);
