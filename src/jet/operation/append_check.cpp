@@ -29,6 +29,11 @@ std::string nameOf(const MapRef& where) {
                                      "was written.");
 }
 
+// Page 1 is not what it must be: damage, whatever its length.
+[[noreturn]] void refusePageOne(const std::string& what) {
+  throwError(ErrorKind::Corrupt, nameOf(kGlobal) + " " + what + "; the file is damaged, and nothing was written.");
+}
+
 std::string pastTheEnd(std::uint32_t page, std::uint32_t filePages) {
   return "page " + std::to_string(page) + ", past the end of the file (" + std::to_string(filePages) + " pages)";
 }
@@ -54,7 +59,8 @@ void bitsOf(Pager& pager, const MapRef& where, std::uint32_t from, std::uint32_t
     const std::uint32_t start = bytes.u32(1);
     const std::uint64_t end = start + 8ull * (row.size() - MapRow::kInlineHeader);
     for (std::uint64_t p = std::max(from, start); p < std::min<std::uint64_t>(to, end); ++p) {
-      visit(static_cast<std::uint32_t>(p), bitAt(row.data() + MapRow::kInlineHeader, static_cast<std::uint32_t>(p - start)));
+      const auto k = static_cast<std::uint32_t>(p - start);
+      visit(static_cast<std::uint32_t>(p), bitAt(row.data() + MapRow::kInlineHeader, k));
     }
     return;
   }
@@ -86,20 +92,20 @@ void checkPageOne(Pager& pager) {
   if (!page1) return;
   const PageData& image = *page1;
   if (image[0] != format::kPageData || image[1] != 0x01) {
-    refuse(kGlobal, "is on a page of type " + std::to_string(image[0]) + ", not a data page");
+    refusePageOne("is on a page of type " + std::to_string(image[0]) + ", not a data page");
   }
   const std::uint32_t owner = ByteView(image, kGlobal.page).u32(format::kDataOwner);
   if (owner != kGlobal.page) {
-    refuse(kGlobal, "is on a page that says it belongs to page " + std::to_string(owner) +
-                        ", not to page 1: page 1 holds a copy of another page");
+    refusePageOne("is on a page that says it belongs to page " + std::to_string(owner) +
+                  ", not to page 1: page 1 holds a copy of another page");
   }
   std::vector<RowSlot> slots;
   try {
     slots = readRowSlots(image, kGlobal.page);
   } catch (const JetError& e) {
-    refuse(kGlobal, std::string("is on a page whose row table is damaged: ") + e.what());
+    refusePageOne(std::string("is on a page whose row table is damaged: ") + e.what());
   }
-  if (auto free = freeSpaceProblem(image, kGlobal.page)) refuse(kGlobal, "is on a damaged page: " + *free);
+  if (auto free = freeSpaceProblem(image, kGlobal.page)) refusePageOne("is on a damaged page: " + *free);
   const RowSlot* row0 = slots.empty() ? nullptr : &slots[0];
   const std::span<const std::uint8_t> row =
       row0 ? std::span<const std::uint8_t>(image).subspan(row0->start, row0->end - row0->start)
@@ -108,8 +114,8 @@ void checkPageOne(Pager& pager) {
                               ByteView(row, kGlobal.page, row0->start).u32(1) == 0;
   const bool reference = row.size() >= MapRow::kInlineHeader && row[0] == 1;
   if (!row0 || !row0->live() || !(inlineFromZero || reference)) {
-    refuse(kGlobal, "is not a map of the whole file (row 0 of page 1 is missing, deleted, too short, of an "
-                    "unknown type or does not start at page 0)");
+    refusePageOne("is not a map of the whole file (row 0 of page 1 is missing, deleted, too short, of an "
+                  "unknown type or does not start at page 0)");
   }
 }
 

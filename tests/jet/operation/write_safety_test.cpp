@@ -171,7 +171,8 @@ const Case kAppendingCases[] = {
          ++i;
        }
        auto pointer = [&](std::size_t e) {
-         return b.begin() + static_cast<std::ptrdiff_t>(l.indexRoot * kPage + format::kIndexEntries + l.root.ends.at(e) - 4);
+         const std::size_t end = l.indexRoot * kPage + format::kIndexEntries + l.root.ends.at(e);
+         return b.begin() + static_cast<std::ptrdiff_t>(end - 4);
        };
        std::swap_ranges(pointer(i), pointer(i) + 4, pointer(i + 1));
      },
