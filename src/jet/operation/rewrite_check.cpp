@@ -113,10 +113,9 @@ void checkPagesRead(Pager& pager, const Table& table) {
     if (pager.atHand(p) && !std::binary_search(rewritten.begin(), rewritten.end(), p)) read.push_back(p);
   }
   auto refuse = [&](std::uint32_t p, bool rewrites, const std::string& problem) {
-    throwError(ErrorKind::Corrupt, "Table '" + toUtf8(table.entry.name) + "': the insert would " +
-                                       (rewrites ? "rewrite" : "be written beside") + " page " +
-                                       std::to_string(p) + ", which is damaged: " + problem +
-                                       "; nothing was written.");
+    throwError(ErrorKind::Corrupt, "Table '" + toUtf8(table.entry.name) + "': the insert " +
+                                       (rewrites ? "would rewrite" : "reads") + " page " + std::to_string(p) +
+                                       ", which is damaged: " + problem + "; nothing was written.");
   };
   // Data pages first: the index entries are then checked against their rows.
   RowsByPage rows;
