@@ -1,8 +1,8 @@
 # What the Debian package installs, by the GNU directory conventions: the
-# program, its menu entry and icon, AppStream metainfo, the manual page, and
+# program, its menu entry and icons, AppStream metainfo, the manual page, and
 # the copyright and changelog Debian asks of every package.
 include(GNUInstallDirs)
-include(${PROJECT_SOURCE_DIR}/assets/icon/icon.cmake)
+include(${PROJECT_SOURCE_DIR}/assets/icon/hicolor.cmake)
 
 set(_packaging ${PROJECT_SOURCE_DIR}/packaging/linux)
 set(_generated ${PROJECT_BINARY_DIR}/packaging)
@@ -22,12 +22,12 @@ add_custom_command(
   VERBATIM)
 add_custom_target(lorvanta_package_files ALL
   DEPENDS ${_generated}/lorvanta.1.gz ${_generated}/changelog.gz)
+add_dependencies(lorvanta_package_files lorvanta_hicolor_icons)
 
 install(TARGETS lorvanta RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${_packaging}/lorvanta.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
         RENAME ${LORVANTA_APP_ID}.desktop)
-install(FILES ${LORVANTA_ICON_PNG}
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
+install(DIRECTORY ${LORVANTA_HICOLOR_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 install(FILES ${_generated}/${LORVANTA_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${_generated}/lorvanta.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
