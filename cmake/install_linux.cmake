@@ -25,6 +25,10 @@ add_custom_target(lorvanta_package_files ALL
 add_dependencies(lorvanta_package_files lorvanta_hicolor_icons)
 
 install(TARGETS lorvanta RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Debian's packages carry no .comment section (the compilers' versions), as
+# dh_strip removes it; CPack's strip keeps it.
+install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/lorvanta\" COMMAND_ERROR_IS_FATAL ANY)")
 install(FILES ${_packaging}/lorvanta.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
         RENAME ${LORVANTA_APP_ID}.desktop)
 install(DIRECTORY ${LORVANTA_HICOLOR_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
