@@ -1,6 +1,7 @@
 # What the Debian package installs, by the GNU directory conventions: the
 # program, its menu entry and icons, AppStream metainfo, the manual page, and
-# the copyright and changelog Debian asks of every package.
+# the copyright and changelog Debian asks of every package, and lintian's
+# overrides.
 include(GNUInstallDirs)
 include(${PROJECT_SOURCE_DIR}/assets/icon/hicolor.cmake)
 
@@ -36,3 +37,5 @@ install(FILES ${_generated}/${LORVANTA_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${_generated}/lorvanta.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${_packaging}/copyright ${_generated}/changelog.gz DESTINATION ${_docdir})
+install(FILES ${_packaging}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME lorvanta)

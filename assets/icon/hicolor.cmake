@@ -13,7 +13,7 @@ if(NOT TARGET lorvanta_hicolor_icons)
   endforeach()
   add_custom_command(
     OUTPUT ${_outputs}
-    COMMAND Python3::Interpreter "${CMAKE_CURRENT_LIST_DIR}/make_hicolor.py"
+    COMMAND Python3::Interpreter -B "${CMAKE_CURRENT_LIST_DIR}/make_hicolor.py"
             "${CMAKE_CURRENT_LIST_DIR}/lorvanta_icon.txt" "${LORVANTA_HICOLOR_DIR}" lorvanta
             ${LORVANTA_HICOLOR_SIZES}
     DEPENDS "${CMAKE_CURRENT_LIST_DIR}/lorvanta_icon.txt" "${CMAKE_CURRENT_LIST_DIR}/make_hicolor.py"
