@@ -21,9 +21,7 @@ void createDatabase(const std::filesystem::path& path, const DatabaseDesign& des
   temp += ".creating-" + std::to_string(::getpid());
   PosixFileSystem fileSystem;
   try {
-    // As open as its folder lets it be (a folder of 0755 gives 0644).
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-    std::unique_ptr<PageFile> file = fileSystem.create(temp, folder);
+    std::unique_ptr<PageFile> file = fileSystem.create(temp, {});
     file->write(0, bytes);
     file->sync();
   } catch (...) {

@@ -47,10 +47,10 @@ class LockedFile final : public PageFile {
 std::unique_ptr<PageFile> PosixFileSystem::create(const std::filesystem::path& path, const std::filesystem::path& like) {
   // One descriptor from the exclusive create on: a link put in the name's
   // place later cannot redirect what is written.
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, like.empty() ? 0666 : 0600);
   if (fd < 0) ioError("Cannot create the file", path);
   struct stat st {};
-  if (::stat(like.c_str(), &st) == 0) {
+  if (!like.empty() && ::stat(like.c_str(), &st) == 0) {
     // Not readable by more than the database is: it holds the old rows.
     // The group only where we may give it; the mode after, as chown may clear bits.
     (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);

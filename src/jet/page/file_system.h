@@ -19,8 +19,8 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
   // A new, empty, writable file, opened once, with the permission bits and
-  // the group (where the process may set it) of `like`; fails when the name
-  // exists, a symbolic link included.
+  // the group (where the process may set it) of `like` (none: as the umask
+  // gives them); fails when the name exists, a symbolic link included.
   virtual std::unique_ptr<PageFile> create(const std::filesystem::path& path, const std::filesystem::path& like) = 0;
   // An ordinary file, never opened through a symbolic link.
   virtual std::unique_ptr<PageFile> openReadOnly(const std::filesystem::path& path) = 0;
