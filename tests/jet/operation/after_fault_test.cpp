@@ -376,11 +376,24 @@ TEST(AfterFault, JournalAndLockFileTakeTheDatabasesModeAndGroup) {
       Table table = session.database().table(u"tblTabel");
       session.insert(table, tabelRow(table, u"06", u"455"), kNow);
     }
-    for (const struct stat* st : {&journal, &lock}) {
+    EXPECT_TRUE(copy.leftovers().empty());
+    // A journal left by a kill, and set aside once damaged, keeps them.
+    struct stat left {}, kept {};
+    TargetCopy killed("tblTabel-missing.mdb");
+    ASSERT_EQ(::chmod(killed.database().c_str(), mode), 0);
+    ASSERT_EQ(::chown(killed.database().c_str(), static_cast<uid_t>(-1), group), 0);
+    killedInsert(killed.database(), [](const std::vector<std::string>& log) { return databaseWrite(log, 1); });
+    const std::filesystem::path leftJournal = journalPathFor(killed.database());
+    ASSERT_EQ(::stat(leftJournal.c_str(), &left), 0);
+    Bytes bytes = testing::readBytes(leftJournal);
+    bytes.at(2000) ^= 1;
+    writeBytes(leftJournal, bytes);
+    testing::registrationMessages(killed.folder(), kPassword);
+    ASSERT_EQ(::stat(setAsideOf(killed).c_str(), &kept), 0);
+    for (const struct stat* st : {&journal, &lock, &left, &kept}) {
       EXPECT_EQ(st->st_mode & 07777, mode);
       EXPECT_EQ(st->st_gid, group);
     }
-    EXPECT_TRUE(copy.leftovers().empty());
   }
 }
 
