@@ -54,8 +54,6 @@ class BorrowedPageFile : public PageFile {
   void truncate(std::uint64_t) override { throwError(ErrorKind::Io, "the input is read-only"); }
   void sync() override {}
   bool writable() const override { return false; }
-  bool tryLockExclusive() override { return false; }
-  void unlock() override {}
 
  private:
   std::span<const std::uint8_t> bytes_;

@@ -21,7 +21,8 @@ add_library(lorvanta_program STATIC program_win32.cpp)
 target_link_libraries(lorvanta_program PUBLIC lorvanta_toolkit lorvanta_database_access
                                               lorvanta_shell ole32 comctl32)
 
-add_executable(Lorvanta WIN32 main_win32.cpp ${CMAKE_CURRENT_BINARY_DIR}/lorvanta.rc
+# tick_count_win32.cpp: an object of its own, so that it is always linked.
+add_executable(Lorvanta WIN32 main_win32.cpp tick_count_win32.cpp ${CMAKE_CURRENT_BINARY_DIR}/lorvanta.rc
                              ${CMAKE_CURRENT_BINARY_DIR}/icon.rc)
 add_dependencies(Lorvanta lorvanta_icon)
 target_link_libraries(Lorvanta PRIVATE lorvanta_program)

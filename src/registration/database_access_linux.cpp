@@ -110,7 +110,10 @@ class JetConnection : public Connection {
     if (!std::filesystem::is_regular_file(path, ec)) {
       fail(u"Could not find file '" + *dataSource + u"'.");
     }
-    paths_ = UserPaths(path, *dataSource);
+    // The engine names files by their paths with links followed; the folder's
+    // links are the user's own way to it (a Wine drive letter, say).
+    std::filesystem::path folder = std::filesystem::canonical(path.parent_path().empty() ? "." : path.parent_path(), ec);
+    paths_ = UserPaths(ec ? path : folder / path.filename(), *dataSource);
     session_ = engine(paths_, [&] { return std::make_shared<jet::UpdateSession>(path, password); });
   }
 

@@ -7,7 +7,8 @@ namespace {
 
 class FaultFile final : public PageFile {
  public:
-  FaultFile(FaultFileSystem& fs, std::unique_ptr<PageFile> inner) : fs_(fs), inner_(std::move(inner)) {}
+  FaultFile(FaultFileSystem& fs, std::unique_ptr<PageFile> inner, std::string name)
+      : fs_(fs), inner_(std::move(inner)), name_(std::move(name)) {}
 
   std::uint64_t size() override {
     fs_.checkRunning();
@@ -16,9 +17,10 @@ class FaultFile final : public PageFile {
   void read(std::uint64_t offset, std::span<std::uint8_t> out) override {
     fs_.checkRunning();
     inner_->read(offset, out);
+    fs_.countRead(out.size());
   }
   void write(std::uint64_t offset, std::span<const std::uint8_t> data) override {
-    if (!fs_.admit(true)) {
+    if (!fs_.admit(true, "write " + name_)) {
       inner_->write(offset, data);
       return;
     }
@@ -26,20 +28,19 @@ class FaultFile final : public PageFile {
     throwError(ErrorKind::Io, "Torn write: the machine stopped.");
   }
   void truncate(std::uint64_t size) override {
-    fs_.admit(false);
+    fs_.admit(false, "truncate " + name_);
     inner_->truncate(size);
   }
   void sync() override {
-    fs_.admit(false);
+    fs_.admit(false, "sync " + name_);
     inner_->sync();
   }
   bool writable() const override { return inner_->writable(); }
-  bool tryLockExclusive() override { return inner_->tryLockExclusive(); }
-  void unlock() override { inner_->unlock(); }
 
  private:
   FaultFileSystem& fs_;
   std::unique_ptr<PageFile> inner_;
+  std::string name_;
 };
 
 }  // namespace
@@ -54,9 +55,10 @@ const char* faultName(Fault fault) {
   return "?";
 }
 
-bool FaultFileSystem::admit(bool isWrite) {
+bool FaultFileSystem::admit(bool isWrite, const std::string& what) {
   checkRunning();
   ++operations_;
+  log_.push_back(what);
   if (operations_ != at_ || fault_ == Fault::None) return false;
   if (fault_ == Fault::Fail)
     throwError(ErrorKind::Io, "Injected I/O error at operation " + std::to_string(at_) + ".");
@@ -69,14 +71,31 @@ void FaultFileSystem::checkRunning() const {
   if (stopped_) throwError(ErrorKind::Io, "The machine has stopped.");
 }
 
-std::unique_ptr<PageFile> FaultFileSystem::create(const std::filesystem::path& path) {
-  admit(false);
-  return wrap(inner_.create(path));
+std::unique_ptr<PageFile> FaultFileSystem::create(const std::filesystem::path& path, const std::filesystem::path& like) {
+  admit(false, "create " + path.string());
+  std::unique_ptr<PageFile> file = wrap(inner_.create(path, like), path);
+  if (afterCreate) afterCreate(path);
+  return file;
+}
+
+std::unique_ptr<PageFile> FaultFileSystem::openLocked(const std::filesystem::path& database) {
+  checkRunning();
+  return wrap(inner_.openLocked(database), database);
+}
+
+std::filesystem::path FaultFileSystem::resolve(const std::filesystem::path& path) {
+  checkRunning();
+  return inner_.resolve(path);
+}
+
+bool FaultFileSystem::canWrite(const std::filesystem::path& path) {
+  checkRunning();
+  return inner_.canWrite(path);
 }
 
 std::unique_ptr<PageFile> FaultFileSystem::openReadOnly(const std::filesystem::path& path) {
   checkRunning();
-  return wrap(inner_.openReadOnly(path));
+  return wrap(inner_.openReadOnly(path), path);
 }
 
 FileKind FaultFileSystem::kind(const std::filesystem::path& path) {
@@ -85,22 +104,22 @@ FileKind FaultFileSystem::kind(const std::filesystem::path& path) {
 }
 
 void FaultFileSystem::rename(const std::filesystem::path& from, const std::filesystem::path& to) {
-  admit(false);
+  admit(false, "rename " + from.string());
   inner_.rename(from, to);
 }
 
 void FaultFileSystem::remove(const std::filesystem::path& path) {
-  admit(false);
+  admit(false, "remove " + path.string());
   inner_.remove(path);
 }
 
 void FaultFileSystem::syncDirectory(const std::filesystem::path& directory) {
-  admit(false);
+  admit(false, "syncdir " + directory.string());
   inner_.syncDirectory(directory);
 }
 
-std::unique_ptr<PageFile> FaultFileSystem::wrap(std::unique_ptr<PageFile> file) {
-  return std::make_unique<FaultFile>(*this, std::move(file));
+std::unique_ptr<PageFile> FaultFileSystem::wrap(std::unique_ptr<PageFile> file, const std::filesystem::path& path) {
+  return std::make_unique<FaultFile>(*this, std::move(file), path.string());
 }
 
 }  // namespace lorvanta::jet::testing

@@ -6,7 +6,9 @@
 // included, is not applied). Tests loop k over every operation of a run.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "jet/page/file_system.h"
 
@@ -20,21 +22,33 @@ class FaultFileSystem final : public FileSystem {
  public:
   FaultFileSystem(FileSystem& inner, Fault fault, int at) : inner_(inner), fault_(fault), at_(at) {}
 
-  std::unique_ptr<PageFile> create(const std::filesystem::path& path) override;
+  std::unique_ptr<PageFile> create(const std::filesystem::path& path, const std::filesystem::path& like) override;
   std::unique_ptr<PageFile> openReadOnly(const std::filesystem::path& path) override;
+  std::unique_ptr<PageFile> openLocked(const std::filesystem::path& database) override;
+  std::filesystem::path resolve(const std::filesystem::path& path) override;
+  bool canWrite(const std::filesystem::path& path) override;
   FileKind kind(const std::filesystem::path& path) override;
   void remove(const std::filesystem::path& path) override;
   void rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
   void syncDirectory(const std::filesystem::path& directory) override;
 
   // Puts a file opened elsewhere (the database) under the same count.
-  std::unique_ptr<PageFile> wrap(std::unique_ptr<PageFile> file);
+  std::unique_ptr<PageFile> wrap(std::unique_ptr<PageFile> file, const std::filesystem::path& path = {});
 
   int operations() const { return operations_; }
+  // Each counted operation so far, as "write <path>", "sync <path>", "create <path>"...
+  const std::vector<std::string>& log() const { return log_; }
+  // Bytes read through files opened here.
+  std::uint64_t bytesRead() const { return bytesRead_; }
+  void countRead(std::size_t bytes) { bytesRead_ += bytes; }
+
+  // Called once a file is created, before anything is written to it: what
+  // another process could do to the name meanwhile.
+  std::function<void(const std::filesystem::path&)> afterCreate;
 
   // Before each counted operation: throws when it must not be applied, returns
   // true when a write must apply only half.
-  bool admit(bool isWrite);
+  bool admit(bool isWrite, const std::string& what = {});
   // Reads and queries are not counted, but a stopped machine does none.
   void checkRunning() const;
 
@@ -44,6 +58,8 @@ class FaultFileSystem final : public FileSystem {
   int at_;
   int operations_ = 0;
   bool stopped_ = false;
+  std::vector<std::string> log_;
+  std::uint64_t bytesRead_ = 0;
 };
 
 }  // namespace lorvanta::jet::testing

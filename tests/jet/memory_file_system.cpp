@@ -44,8 +44,6 @@ class MemoryFile final : public PageFile {
     node_->durable = node_->current;
   }
   bool writable() const override { return writable_; }
-  bool tryLockExclusive() override { return true; }
-  void unlock() override {}
 
  private:
   [[noreturn]] void fail(const std::string& what) const {
@@ -64,7 +62,18 @@ class MemoryFile final : public PageFile {
 
 }  // namespace
 
-std::unique_ptr<PageFile> MemoryFileSystem::create(const std::filesystem::path& path) {
+std::unique_ptr<PageFile> MemoryFileSystem::openLocked(const std::filesystem::path& database) {
+  return open(database, true);
+}
+
+std::filesystem::path MemoryFileSystem::resolve(const std::filesystem::path& path) {
+  if (names_.count(path) == 0) throwError(ErrorKind::Io, "'" + path.string() + "' does not exist.");
+  return path;
+}
+
+bool MemoryFileSystem::canWrite(const std::filesystem::path&) { return true; }
+
+std::unique_ptr<PageFile> MemoryFileSystem::create(const std::filesystem::path& path, const std::filesystem::path&) {
   if (names_.count(path) != 0) throwError(ErrorKind::Io, "'" + path.string() + "' exists.");
   names_.emplace(path, std::make_shared<Node>());
   return open(path, true);

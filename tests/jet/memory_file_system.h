@@ -15,8 +15,11 @@ namespace lorvanta::jet::testing {
 
 class MemoryFileSystem final : public FileSystem {
  public:
-  std::unique_ptr<PageFile> create(const std::filesystem::path& path) override;
+  std::unique_ptr<PageFile> create(const std::filesystem::path& path, const std::filesystem::path& like) override;
   std::unique_ptr<PageFile> openReadOnly(const std::filesystem::path& path) override;
+  std::unique_ptr<PageFile> openLocked(const std::filesystem::path& database) override;
+  std::filesystem::path resolve(const std::filesystem::path& path) override;
+  bool canWrite(const std::filesystem::path& path) override;
   FileKind kind(const std::filesystem::path& path) override;
   void remove(const std::filesystem::path& path) override;
   void rename(const std::filesystem::path& from, const std::filesystem::path& to) override;

@@ -1,62 +1,104 @@
 #include "jet/operation/update_session.h"
 
-#include <unistd.h>
-
 #include "jet/base/error.h"
+#include "jet/operation/verify.h"
+#include "jet/operation/verify_allocation.h"
 #include "jet/page/journal.h"
+#include "jet/page/open_for_update.h"
 
 namespace lorvanta::jet {
 
 namespace {
 
-// The database file while a FileLock holds it: the pager's own lock request
-// is already answered (a second lock on another descriptor would conflict
-// with ours).
-class HeldPageFile final : public PageFile {
- public:
-  explicit HeldPageFile(std::unique_ptr<PageFile> inner) : inner_(std::move(inner)) {}
-  std::uint64_t size() override { return inner_->size(); }
-  void read(std::uint64_t offset, std::span<std::uint8_t> out) override { inner_->read(offset, out); }
-  void write(std::uint64_t offset, std::span<const std::uint8_t> data) override { inner_->write(offset, data); }
-  void truncate(std::uint64_t size) override { inner_->truncate(size); }
-  void sync() override { inner_->sync(); }
-  bool writable() const override { return inner_->writable(); }
-  bool tryLockExclusive() override { return true; }
-  void unlock() override {}
+constexpr const char* kRepair =
+    " Repair the database with Access's Compact and Repair, or restore it from a backup.";
 
- private:
-  std::unique_ptr<PageFile> inner_;
-};
+// The first problem the whole-file check (as `jetdb verify`) finds; empty
+// when there is none. Run only after a journal was set aside: it reads every page.
+std::string firstProblem(Database& db) {
+  for (const VerifyReport& report : {verifyDatabase(db), verifyAllocation(db)}) {
+    if (!report.ok()) return report.problems.front();
+  }
+  return {};
+}
+
+// After an interrupted update that could not be undone, the file may hold
+// part of it: nothing is written to a file that fails the check.
+void checkWhole(const UpdateFile& opened, Database* db, const std::string& openError) {
+  std::string problem = openError;
+  if (problem.empty()) {
+    try {
+      problem = firstProblem(*db);
+    } catch (const JetError& error) {
+      problem = error.what();
+    }
+  }
+  if (!opened.refusal.empty()) {
+    if (problem.empty()) {
+      throwError(ErrorKind::Io, opened.refusal + " The file passes its check, so the saved journal is no longer "
+                                                 "needed and may be deleted; try again.");
+    }
+    throwError(ErrorKind::Corrupt, opened.refusal + " The file fails its check: " + problem + kRepair);
+  }
+  if (!problem.empty()) {
+    throwError(ErrorKind::Corrupt, "An earlier update of the database was interrupted and not undone (its journal "
+                                   "was kept as '" + opened.setAside.front().string() +
+                                       "'), and the file fails its check: " + problem + " Nothing was written." +
+                                       kRepair);
+  }
+}
+
+template <typename Commit>
+auto committed(RollbackJournal& journal, const char* what, Commit&& commit) {
+  try {
+    return commit();
+  } catch (const JetError& error) {
+    if (!journal.uncertain()) throw;
+    throwError(ErrorKind::Io, std::string(what) + " in the database, but the change may not survive a power cut: " +
+                                  error.what());
+  }
+}
 
 }  // namespace
 
 UpdateSession::UpdateSession(const std::filesystem::path& path, const std::u16string& password)
-    : path_(path) {
-  if (::access(path.c_str(), W_OK) != 0) {
-    // What such a file holds is half of an update until the journal is applied.
-    const std::filesystem::path journal = journalPathFor(path);
-    if (fileSystem_.exists(journal)) {
-      throwError(ErrorKind::Io, "An update of the database was interrupted ('" + journal.string() +
-                                    "' is beside it) and must be finished by opening the database where "
-                                    "the file can be written; here it is read-only. Nothing was read.");
+    : ownFileSystem_(std::make_unique<PosixFileSystem>()), fileSystem_(*ownFileSystem_) {
+  open(path, password);
+}
+
+UpdateSession::UpdateSession(FileSystem& fileSystem, const std::filesystem::path& path,
+                             const std::u16string& password)
+    : fileSystem_(fileSystem) {
+  open(path, password);
+}
+
+void UpdateSession::open(const std::filesystem::path& path, const std::u16string& password) {
+  UpdateFile opened = openForUpdate(fileSystem_, path);
+  path_ = opened.path;
+  const bool check = !opened.refusal.empty() || !opened.setAside.empty();
+  std::string openError;
+  try {
+    database_ = Database::open(std::move(opened.file), password);
+  } catch (const JetError& error) {
+    if (!check) throw;
+    // A wrong password is the user's to fix, not damage.
+    if (error.kind() == ErrorKind::WrongPassword) {
+      if (opened.refusal.empty()) throw;
+      throwError(ErrorKind::Io, opened.refusal);
     }
-    database_ = Database::open(openPageFile(path, false), password);
-    return;
+    openError = error.what();
   }
-  lock_.emplace(path);
-  auto file = std::make_unique<HeldPageFile>(openPageFile(path, true));
-  recoverJournal(fileSystem_, path_, *file);
-  database_ = Database::open(std::move(file), password);
+  if (check) checkWhole(opened, database_.get(), openError);
 }
 
 RowLocation UpdateSession::insert(Table& table, const NewRow& row, double now) {
   RollbackJournal journal(fileSystem_, path_);
-  return insertRow(*database_, table, row, journal, now);
+  return committed(journal, "The row is", [&] { return insertRow(*database_, table, row, journal, now); });
 }
 
 void UpdateSession::commit(RowBatch& batch) {
   RollbackJournal journal(fileSystem_, path_);
-  batch.commit(journal);
+  committed(journal, "The rows are", [&] { batch.commit(journal); });
 }
 
 }  // namespace lorvanta::jet

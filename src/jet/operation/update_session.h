@@ -1,18 +1,17 @@
-// A database opened for changing it: the database lock (file_lock.h) taken
-// first, a journal left by an interrupted commit rolled back, then the file
-// read under the lock, so that nothing another program writes can come
-// between what was read and what is written. Dropping the session closes the
-// database, then releases the lock.
+// A database opened for changing it (openForUpdate: resolved, locked, an
+// interrupted commit judged), then read under the lock, so that nothing
+// another program writes can come between what was read and what is
+// written. When a journal was ever set aside beside it, the whole file is
+// checked before anything is written. Dropping the session closes the
+// database and releases the lock.
 #pragma once
 
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "jet/operation/database.h"
 #include "jet/operation/row_insert.h"
-#include "jet/page/file_lock.h"
 #include "jet/page/file_system.h"
 
 namespace lorvanta::jet {
@@ -24,8 +23,12 @@ class UpdateSession {
   // without the lock (nobody can be changing it through us), and refuses
   // every insert; with a journal beside it, it is not opened at all.
   UpdateSession(const std::filesystem::path& path, const std::u16string& password);
+  // The same through another file system (tests that fail, tear or swap files).
+  UpdateSession(FileSystem& fileSystem, const std::filesystem::path& path, const std::u16string& password);
 
   Database& database() { return *database_; }
+  // The database's path with every link followed: where its journal and lock file are.
+  const std::filesystem::path& path() const { return path_; }
 
   // insertRow through a rollback journal beside the database.
   RowLocation insert(Table& table, const NewRow& row, double now);
@@ -34,9 +37,11 @@ class UpdateSession {
   void commit(RowBatch& batch);
 
  private:
+  void open(const std::filesystem::path& path, const std::u16string& password);
+
+  std::unique_ptr<FileSystem> ownFileSystem_;
+  FileSystem& fileSystem_;
   std::filesystem::path path_;
-  PosixFileSystem fileSystem_;
-  std::optional<FileLock> lock_;
   std::unique_ptr<Database> database_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -52,12 +53,40 @@ bool userByteHeld(int fd, const std::filesystem::path& path) {
   return lock.l_type != F_UNLCK;
 }
 
-int openFile(const std::filesystem::path& path, int flags) {
+// Never through a link, never blocking on a pipe; an existing name that is
+// not an ordinary file is refused (ENOENT passes through for the caller).
+int openFile(const std::filesystem::path& path, int flags, const char* what) {
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
   } while (fd < 0 && errno == EINTR);
+  if (fd < 0 && errno == ELOOP) {
+    throwError(ErrorKind::Io, std::string("Cannot open ") + what + " '" + path.string() +
+                                  "': it is a symbolic link; move it out of the folder and try again.");
+  }
+  if (fd < 0) return fd;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throwError(ErrorKind::Io, std::string("Cannot open ") + what + " '" + path.string() +
+                                  "': it is not an ordinary file; move it out of the folder and try again.");
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
+}
+
+bool sameFile(int fd, const std::filesystem::path& path) {
+  struct stat open {}, named {};
+  return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+         open.st_ino == named.st_ino;
+}
+
+// A lock file we made gets the database's mode and group: it is as private as the database.
+void likeDatabase(int fd, int databaseFd) {
+  struct stat st {};
+  if (::fstat(databaseFd, &st) != 0) return;
+  (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+  (void)::fchmod(fd, st.st_mode & 0666);
 }
 
 }  // namespace
@@ -70,7 +99,7 @@ std::filesystem::path jetLockFileFor(const std::filesystem::path& database) {
 }
 
 bool jetLockFileHasLiveUser(const std::filesystem::path& lockFile) {
-  int fd = openFile(lockFile, O_RDONLY);
+  int fd = openFile(lockFile, O_RDONLY, "Jet's lock file");
   if (fd < 0) {
     if (errno == ENOENT) return false;
     ioError("Cannot open Jet's lock file", lockFile);
@@ -88,7 +117,7 @@ bool jetLockFileHasLiveUser(const std::filesystem::path& lockFile) {
 
 FileLock::FileLock(const std::filesystem::path& database) {
   try {
-    databaseFd_ = openFile(database, O_RDWR);
+    databaseFd_ = openFile(database, O_RDWR, "the database file");
     if (databaseFd_ < 0) ioError("Cannot open the database file", database);
     if (::flock(databaseFd_, LOCK_EX | LOCK_NB) != 0) {
       if (errno == EWOULDBLOCK) inUse("'" + database.string() + "' is locked");
@@ -97,8 +126,12 @@ FileLock::FileLock(const std::filesystem::path& database) {
     if (!tryLock(databaseFd_, 0, 0, database)) inUse("'" + database.string() + "' is locked");
 
     lockFilePath_ = jetLockFileFor(database);
-    lockFileFd_ = openFile(lockFilePath_, O_RDWR | O_CREAT | O_EXCL);
-    if (lockFileFd_ < 0 && errno == EEXIST) lockFileFd_ = openFile(lockFilePath_, O_RDWR);
+    lockFileFd_ = openFile(lockFilePath_, O_RDWR | O_CREAT | O_EXCL, "Jet's lock file");
+    if (lockFileFd_ >= 0) {
+      likeDatabase(lockFileFd_, databaseFd_);
+    } else if (errno == EEXIST) {
+      lockFileFd_ = openFile(lockFilePath_, O_RDWR, "Jet's lock file");
+    }
     if (lockFileFd_ < 0) ioError("Cannot open Jet's lock file", lockFilePath_);
     if (userByteHeld(lockFileFd_, lockFilePath_))
       inUse("'" + lockFilePath_.string() + "' shows another user of the database");
@@ -123,7 +156,7 @@ void FileLock::release() {
       othersHold = userByteHeld(lockFileFd_, lockFilePath_);
     } catch (const JetError&) {
     }
-    if (!othersHold) ::unlink(lockFilePath_.c_str());
+    if (!othersHold && sameFile(lockFileFd_, lockFilePath_)) ::unlink(lockFilePath_.c_str());
     ::close(lockFileFd_);
     lockFileFd_ = -1;
   }

@@ -23,7 +23,10 @@
 //    it cannot open the file shared and write between our query and our
 //    insert, just as if we had opened it exclusively. On release we delete the
 //    .ldb when no other user byte is held: ours, or a stale one left by a
-//    program that ended or crashed.
+//    program that ended or crashed. We create it with the database's mode
+//    and group; a .ldb that is not an ordinary file (a pipe, a link, a
+//    device) is refused and left alone, and the name is deleted only while
+//    it still is the file we locked.
 //  - All of these are kernel locks that end with the process: a lock file left
 //    by a crashed or killed holder never blocks anyone.
 // What this cannot see: Access on Windows over a network share (its locks live
@@ -50,6 +53,8 @@ class FileLock {
   FileLock& operator=(const FileLock&) = delete;
 
   const std::filesystem::path& lockFilePath() const { return lockFilePath_; }
+  // The database, opened read-write, that the lock holds.
+  int databaseDescriptor() const { return databaseFd_; }
 
  private:
   void release();

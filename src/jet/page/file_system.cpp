@@ -6,10 +6,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "jet/base/error.h"
+#include "jet/page/file_lock.h"
 
 namespace lorvanta::jet {
 namespace {
@@ -22,18 +24,68 @@ std::filesystem::path folderOf(const std::filesystem::path& directory) {
   return directory.empty() ? std::filesystem::path(".") : directory;
 }
 
+// The database file and the locks on it, released when it is closed.
+class LockedFile final : public PageFile {
+ public:
+  LockedFile(std::unique_ptr<FileLock> lock, std::unique_ptr<PageFile> file)
+      : lock_(std::move(lock)), file_(std::move(file)) {}
+  ~LockedFile() override { file_.reset(); }  // the file first, then the locks
+  std::uint64_t size() override { return file_->size(); }
+  void read(std::uint64_t offset, std::span<std::uint8_t> out) override { file_->read(offset, out); }
+  void write(std::uint64_t offset, std::span<const std::uint8_t> data) override { file_->write(offset, data); }
+  void truncate(std::uint64_t size) override { file_->truncate(size); }
+  void sync() override { file_->sync(); }
+  bool writable() const override { return true; }
+
+ private:
+  std::unique_ptr<FileLock> lock_;
+  std::unique_ptr<PageFile> file_;
+};
+
 }  // namespace
 
-std::unique_ptr<PageFile> PosixFileSystem::create(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+std::unique_ptr<PageFile> PosixFileSystem::create(const std::filesystem::path& path, const std::filesystem::path& like) {
+  // One descriptor from the exclusive create on: a link put in the name's
+  // place later cannot redirect what is written.
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, like.empty() ? 0666 : 0600);
   if (fd < 0) ioError("Cannot create the file", path);
-  ::close(fd);
-  return openPageFile(path, true);
+  struct stat st {};
+  if (!like.empty() && ::stat(like.c_str(), &st) == 0) {
+    // Not readable by more than the database is: it holds the old rows.
+    // The group only where we may give it; the mode after, as chown may clear bits.
+    (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+    if (::fchmod(fd, st.st_mode & 0666) != 0) {
+      int saved = errno;
+      ::close(fd);
+      ::unlink(path.c_str());
+      errno = saved;
+      ioError("Cannot set the permissions of", path);
+    }
+  }
+  return pageFileOn(fd, true, path);
 }
 
 std::unique_ptr<PageFile> PosixFileSystem::openReadOnly(const std::filesystem::path& path) {
-  return openPageFile(path, false);
+  return openPageFile(path, false, false);
 }
+
+std::unique_ptr<PageFile> PosixFileSystem::openLocked(const std::filesystem::path& database) {
+  auto lock = std::make_unique<FileLock>(database);
+  // The descriptor the lock holds, so that the locked file is the one written.
+  int fd = ::fcntl(lock->databaseDescriptor(), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) ioError("Cannot open the database file", database);
+  return std::make_unique<LockedFile>(std::move(lock), pageFileOn(fd, true, database));
+}
+
+std::filesystem::path PosixFileSystem::resolve(const std::filesystem::path& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) ioError("Cannot find the file", path);
+  std::filesystem::path result(resolved);
+  std::free(resolved);
+  return result;
+}
+
+bool PosixFileSystem::canWrite(const std::filesystem::path& path) { return ::access(path.c_str(), W_OK) == 0; }
 
 FileKind PosixFileSystem::kind(const std::filesystem::path& path) {
   struct stat st {};

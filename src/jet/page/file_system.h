@@ -1,7 +1,8 @@
-// The operations on names beside the database that a PageFile does not have:
-// the journal is created, found, deleted and made durable through these. Real
-// files here (file_system.cpp); tests use one in memory that can fail, tear or
-// "crash" at any chosen operation.
+// The operations on names that a PageFile does not have: the database is
+// found and opened under its locks, and the journal is created, found,
+// deleted and made durable, through these. Real files here
+// (file_system.cpp); tests use one in memory that can fail, tear or "crash"
+// at any chosen operation.
 #pragma once
 
 #include <filesystem>
@@ -17,9 +18,21 @@ enum class FileKind { Missing, Regular, Other };
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // A new, empty, writable file; fails when the name exists.
-  virtual std::unique_ptr<PageFile> create(const std::filesystem::path& path) = 0;
+  // A new, empty, writable file, opened once, with the permission bits and
+  // the group (where the process may set it) of `like` (none: as the umask
+  // gives them); fails when the name exists, a symbolic link included.
+  virtual std::unique_ptr<PageFile> create(const std::filesystem::path& path, const std::filesystem::path& like) = 0;
+  // An ordinary file, never opened through a symbolic link.
   virtual std::unique_ptr<PageFile> openReadOnly(const std::filesystem::path& path) = 0;
+  // The database opened for writing, holding until it is closed the locks
+  // that keep every other writer out (file_lock.h); JetError(Busy) when
+  // another holds them.
+  virtual std::unique_ptr<PageFile> openLocked(const std::filesystem::path& database) = 0;
+  // The absolute path with every symbolic link followed (realpath), so that
+  // every path to one file names the same journal and lock file.
+  virtual std::filesystem::path resolve(const std::filesystem::path& path) = 0;
+  // Whether this process may write the file.
+  virtual bool canWrite(const std::filesystem::path& path) = 0;
   // What the name is, without following a symbolic link or opening anything
   // (a pipe would block the open).
   virtual FileKind kind(const std::filesystem::path& path) = 0;
@@ -33,8 +46,11 @@ class FileSystem {
 
 class PosixFileSystem final : public FileSystem {
  public:
-  std::unique_ptr<PageFile> create(const std::filesystem::path& path) override;
+  std::unique_ptr<PageFile> create(const std::filesystem::path& path, const std::filesystem::path& like) override;
   std::unique_ptr<PageFile> openReadOnly(const std::filesystem::path& path) override;
+  std::unique_ptr<PageFile> openLocked(const std::filesystem::path& database) override;
+  std::filesystem::path resolve(const std::filesystem::path& path) override;
+  bool canWrite(const std::filesystem::path& path) override;
   FileKind kind(const std::filesystem::path& path) override;
   void remove(const std::filesystem::path& path) override;
   void rename(const std::filesystem::path& from, const std::filesystem::path& to) override;

@@ -24,7 +24,7 @@ std::filesystem::path journalPathFor(const std::filesystem::path& database) {
 }
 
 RollbackJournal::RollbackJournal(FileSystem& fileSystem, const std::filesystem::path& databasePath)
-    : fileSystem_(fileSystem), journalPath_(journalPathFor(databasePath)) {}
+    : fileSystem_(fileSystem), databasePath_(databasePath), journalPath_(journalPathFor(databasePath)) {}
 
 void RollbackJournal::save(const PendingCommit& commit) {
   if (state_ != State::Idle) throwError(ErrorKind::Unsupported, "A journal holds one commit only.");
@@ -34,11 +34,15 @@ void RollbackJournal::save(const PendingCommit& commit) {
                                   "to restore it. Nothing was written.");
   }
   const journal::Contents contents = journal::contentsOf(commit);
-  std::unique_ptr<PageFile> file = fileSystem_.create(journalPath_);
+  std::unique_ptr<PageFile> file;
+  bool created = false;
   try {
+    file = fileSystem_.create(journalPath_, databasePath_);
+    created = true;
     const std::uint32_t salt = randomSalt();
-    file->write(0, journal::encodeHeader(contents, salt));
-    std::uint64_t offset = journal::kHeaderSize;
+    const std::vector<std::uint8_t> header = journal::encodeHeader(contents, salt);
+    file->write(0, header);
+    std::uint64_t offset = journal::kRecordsOffset;
     auto put = [&](const std::vector<std::uint8_t>& record) {
       file->write(offset, record);
       offset += record.size();
@@ -46,18 +50,25 @@ void RollbackJournal::save(const PendingCommit& commit) {
     for (const auto& page : contents.rewritten) put(journal::encodeRecord(page, salt));
     for (const auto& page : contents.appended) put(journal::encodeRecord(page, salt));
     file->sync();
+    // Only now is the journal complete; the seal says so, in two places so
+    // that neither a cut end nor a damaged start loses it.
+    const std::vector<std::uint8_t> seal = journal::encodeSeal(header, offset);
+    file->write(journal::kSealOffset, seal);
+    file->write(offset, seal);
+    file->sync();
     file.reset();
     fileSystem_.syncDirectory(journalPath_.parent_path());
   } catch (const JetError& error) {
     file.reset();
     try {
-      removeDurably(fileSystem_, journalPath_);
+      if (created) removeDurably(fileSystem_, journalPath_);
     } catch (const JetError&) {
-      // Left behind it is harmless: cut short, it fails its checks on the next
-      // open and is deleted; complete (only the folder sync failed), it finds
-      // the file untouched, and rolling back writes what the file holds.
+      // Left behind it is harmless: without its seal it is deleted on the
+      // next open; sealed (only the folder sync failed), it finds the file
+      // untouched, and rolling back writes what the file holds.
     }
-    throwError(ErrorKind::Io, std::string(error.what()) + " Nothing was written to the database.");
+    throwError(ErrorKind::Io, "The journal '" + journalPath_.string() + "' could not be written: " +
+                                  error.what() + " Nothing was written to the database.");
   }
   originalFileSize_ = commit.originalFileSize;
   originals_ = commit.originals;
@@ -71,9 +82,8 @@ void RollbackJournal::clear() {
     fileSystem_.syncDirectory(journalPath_.parent_path());
   } catch (const JetError& error) {
     state_ = State::Uncertain;
-    throwError(ErrorKind::Io, std::string(error.what()) +
-                                  " The change is written, but a crash before the database is "
-                                  "next opened may undo it.");
+    throwError(ErrorKind::Io, "The change is written to the database, but may not survive a power cut: " +
+                                  std::string(error.what()));
   }
   state_ = State::Committed;
   originals_.clear();

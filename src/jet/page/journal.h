@@ -13,8 +13,9 @@
 //     and after the commit, a digest of page 0, and per page the original
 //     image and digests of the image the commit writes; appended pages get
 //     their digests only.
-//  3. save(): fsync the journal. The rollback data must be on disk before the
-//     first original byte is overwritten.
+//  3. save(): fsync the journal, then write its seal and fsync again. The
+//     rollback data must be on disk before the first original byte is
+//     overwritten, and the seal tells a complete journal from one cut off.
 //  4. save(): fsync the folder. The journal's name must be on disk too, or a
 //     crash would leave a half-written database and no journal to find.
 //  5. The pager writes the changed pages in place and the new pages at the end.
@@ -30,12 +31,17 @@
 // that fails after the delete is the one uncertain case: the pages are written
 // but a crash now could bring the journal back and undo them (uncertain()).
 //
-// Recovery (recoverJournal), on every open with the lock held, before any page
+// Recovery (judgeJournal), on every open with the lock held, before any page
 // is read:
 //  - no journal: nothing to do; something else of that name (a folder, a
-//    pipe): refused, nothing is opened;
-//  - a journal cut off while it was written (before its fsync, so before the
-//    database was touched) fails its length or checksums: it is deleted;
+//    pipe, a link): refused, nothing is opened;
+//  - a journal without its seal was cut off before its sync, so before the
+//    database was touched: it is deleted;
+//  - a sealed journal that fails any check (its length, its counts against
+//    the lengths it records, a checksum, a page out of order or outside the
+//    file) is complete but damaged: it cannot say what to undo, so it is set
+//    aside (below) and nothing is written. Its counts are checked before any
+//    record is read, and the records are read one at a time;
 //  - a complete journal is applied only to the file its commit left: every
 //    journaled page holds, sector by sector, its old or its new bytes, the
 //    length lies between the old and the new one, pages past the old end hold
@@ -46,9 +52,13 @@
 //  - Otherwise the file was changed after the interrupted commit (by another
 //    program, or replaced by another copy) and rolling back would destroy
 //    that change: nothing is written, the journal is renamed to
-//    "<journal>-not-applied" (a journal of the earlier format, which cannot
-//    show this, likewise) and the open is refused with a description. The
-//    next open finds no journal and goes ahead.
+//    "<journal>-not-applied" and the open is refused with a description.
+//  - A journal of the previous versions has no seal, so a cut one and a
+//    damaged one look alike: one that passes every check is applied as
+//    above, any other is set aside (never deleted: the file may be half
+//    written). A journal of the first format is set aside too.
+// Whoever opens the file next finds the set-aside journal (setAsideJournals)
+// and must check the whole file before writing to it.
 // Jet and other programs know nothing of the journal, so the commit's own
 // lock cannot keep them from writing between a crash and the next open. A
 // change only to pages the commit did not write cannot be seen without
@@ -58,6 +68,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "jet/page/file_system.h"
@@ -89,18 +100,31 @@ class RollbackJournal final : public Journal {
   enum class State { Idle, Saved, Committed, Uncertain };
 
   FileSystem& fileSystem_;
+  std::filesystem::path databasePath_;
   std::filesystem::path journalPath_;
   State state_ = State::Idle;
   std::uint64_t originalFileSize_ = 0;
   std::vector<std::pair<std::uint32_t, PageData>> originals_;
 };
 
-enum class RecoveryOutcome { NoJournal, RolledBack, Discarded };
+enum class RecoveryOutcome { NoJournal, RolledBack, Discarded, SetAside };
 
-// Throws JetError(Io) when a journal cannot be applied, or must not be (the
-// file changed since; the journal is then set aside); the database must then
-// not be read or written.
+struct Recovery {
+  RecoveryOutcome outcome = RecoveryOutcome::NoJournal;
+  std::string refusal;              // SetAside: why, and where the journal went
+  std::filesystem::path setAside;  // SetAside: the journal's new name
+};
+
+// Throws JetError(Io) when a journal cannot be read, applied or moved aside;
+// SetAside when it must not be applied. In both cases the database must not
+// be written.
+Recovery judgeJournal(FileSystem& fileSystem, const std::filesystem::path& databasePath, PageFile& database);
+
+// judgeJournal, throwing JetError(Io) with the refusal when the journal was set aside.
 RecoveryOutcome recoverJournal(FileSystem& fileSystem, const std::filesystem::path& databasePath,
                                PageFile& database);
+
+// The journals set aside beside the database, by earlier opens.
+std::vector<std::filesystem::path> setAsideJournals(FileSystem& fileSystem, const std::filesystem::path& databasePath);
 
 }  // namespace lorvanta::jet

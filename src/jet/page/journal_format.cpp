@@ -9,14 +9,14 @@
 namespace lorvanta::jet::journal {
 namespace {
 
-constexpr std::array<std::uint8_t, 8> kMagic = {'J', 'E', 'T', 'J', 'R', 'N', 'L', '3'};
+constexpr std::array<std::uint8_t, 8> kMagic = {'J', 'E', 'T', 'J', 'R', 'N', 'L', '4'};
+constexpr std::array<std::uint8_t, 8> kSealMagic = {'J', 'R', 'N', 'L', 'S', 'E', 'A', 'L'};
+// The previous version's, without a seal.
+constexpr std::array<std::uint8_t, 8> kUnsealedMagic = {'J', 'E', 'T', 'J', 'R', 'N', 'L', '3'};
 // Recovered as before; only its digests are taken a byte at a time.
 constexpr std::array<std::uint8_t, 8> kByteDigestMagic = {'J', 'E', 'T', 'J', 'R', 'N', 'L', '2'};
 constexpr std::array<std::uint8_t, 8> kOlderMagic = {'J', 'E', 'T', 'J', 'R', 'N', 'L', '1'};
 constexpr std::size_t kPageSize = format::kPageSize;
-constexpr std::size_t kDigestsSize = 8 * kSectorsPerPage;
-constexpr std::size_t kRewrittenSize = 4 + kPageSize + kDigestsSize + 4;
-constexpr std::size_t kAppendedSize = 4 + kDigestsSize + 4;
 
 // Eight bytes a step (slicing by eight): the same values as one byte a step.
 using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
@@ -128,7 +128,7 @@ std::uint64_t digest(std::span<const std::uint8_t> bytes) {
   return finish(h);
 }
 
-std::uint64_t digest(const Contents& journal, std::span<const std::uint8_t> bytes) {
+std::uint64_t digest(const Header& journal, std::span<const std::uint8_t> bytes) {
   return journal.byteDigests ? byteDigest(bytes) : digest(bytes);
 }
 
@@ -187,57 +187,81 @@ std::vector<std::uint8_t> encodeRecord(const AppendedPage& page, std::uint32_t s
   return sealed(std::move(r), salt);
 }
 
-std::optional<std::uint64_t> journalLength(std::span<const std::uint8_t> h) {
+std::vector<std::uint8_t> encodeSeal(std::span<const std::uint8_t> header, std::uint64_t recordsEnd) {
+  std::vector<std::uint8_t> seal(kSealSize);
+  std::copy(kSealMagic.begin(), kSealMagic.end(), seal.begin());
+  putU32(&seal[8], getU32(&header[20]));
+  putU32(&seal[12], getU32(&header[60]));
+  putU64(&seal[16], recordsEnd);
+  putU32(&seal[28], crc32(0, std::span(seal.data(), 28)));
+  return seal;
+}
+
+std::optional<Header> parseHeader(std::span<const std::uint8_t> h) {
   if (h.size() < kHeaderSize) return std::nullopt;
-  if (!std::equal(kMagic.begin(), kMagic.end(), h.begin()) &&
-      !std::equal(kByteDigestMagic.begin(), kByteDigestMagic.end(), h.begin())) {
+  auto is = [&](const std::array<std::uint8_t, 8>& magic) { return std::equal(magic.begin(), magic.end(), h.begin()); };
+  Header header;
+  header.sealed = is(kMagic);
+  header.byteDigests = is(kByteDigestMagic);
+  if (!header.sealed && !header.byteDigests && !is(kUnsealedMagic)) return std::nullopt;
+  if (getU32(&h[60]) != crc32(0, h.first(60)) || getU32(&h[8]) != kPageSize) return std::nullopt;
+  header.rewritten = getU32(&h[12]);
+  header.appended = getU32(&h[16]);
+  header.salt = getU32(&h[20]);
+  header.crc = getU32(&h[60]);
+  header.originalLength = getU64(&h[24]);
+  header.newLength = getU64(&h[32]);
+  header.headerDigest = getU64(&h[40]);
+  return header;
+}
+
+std::optional<Seal> parseSeal(std::span<const std::uint8_t> s) {
+  if (s.size() < kSealSize || !std::equal(kSealMagic.begin(), kSealMagic.end(), s.begin()) ||
+      getU32(&s[28]) != crc32(0, s.first(28))) {
     return std::nullopt;
   }
-  if (getU32(&h[60]) != crc32(0, h.first(60)) || getU32(&h[8]) != kPageSize) return std::nullopt;
-  const std::uint64_t rewritten = getU32(&h[12]), appended = getU32(&h[16]);
-  if (rewritten + appended > format::kMaxPages) return std::nullopt;
-  return kHeaderSize + rewritten * kRewrittenSize + appended * kAppendedSize;
+  return Seal{getU32(&s[8]), getU32(&s[12]), getU64(&s[16])};
+}
+
+std::string implausibility(const Header& h) {
+  const std::uint64_t largest = std::uint64_t{format::kMaxPages} * kPageSize;
+  if (h.originalLength % kPageSize != 0 || h.newLength % kPageSize != 0) {
+    return "the file's lengths it records are not whole pages";
+  }
+  if (h.newLength < h.originalLength) return "the file's length after the update is below the one before";
+  if (h.newLength > largest) return "the file's length after the update is beyond what Jet allows";
+  if (h.rewritten > h.originalLength / kPageSize) {
+    return "it describes " + std::to_string(h.rewritten) + " rewritten pages of a file of " +
+           std::to_string(h.originalLength / kPageSize);
+  }
+  if (h.appended > (h.newLength - h.originalLength) / kPageSize) {
+    return "it describes " + std::to_string(h.appended) + " appended pages, more than the file grew by";
+  }
+  return {};
+}
+
+std::optional<RewrittenPage> decodeRewritten(const Header& h, std::span<const std::uint8_t> r) {
+  if (r.size() != kRewrittenSize || !sealIntact(r.data(), kRewrittenSize, h.salt)) return std::nullopt;
+  RewrittenPage page{getU32(r.data()), {}, getDigests(r.data() + 4 + kPageSize)};
+  if (page.page >= h.originalLength / kPageSize) return std::nullopt;
+  std::copy_n(r.begin() + 4, kPageSize, page.original.begin());
+  return page;
+}
+
+std::optional<AppendedPage> decodeAppended(const Header& h, std::span<const std::uint8_t> r) {
+  if (r.size() != kAppendedSize || !sealIntact(r.data(), kAppendedSize, h.salt)) return std::nullopt;
+  AppendedPage page{getU32(r.data()), getDigests(r.data() + 4)};
+  if (page.page < h.originalLength / kPageSize || page.page >= h.newLength / kPageSize) return std::nullopt;
+  return page;
 }
 
 bool olderFormat(std::span<const std::uint8_t> h) {
   return h.size() >= kOlderMagic.size() && std::equal(kOlderMagic.begin(), kOlderMagic.end(), h.begin());
 }
 
-std::optional<Contents> decode(std::span<const std::uint8_t> bytes) {
-  const std::optional<std::uint64_t> length = journalLength(bytes);
-  if (!length || bytes.size() != *length) return std::nullopt;
-  const std::uint8_t* h = bytes.data();
-  Contents c;
-  c.byteDigests = std::equal(kByteDigestMagic.begin(), kByteDigestMagic.end(), h);
-  const std::uint32_t rewritten = getU32(h + 12), appended = getU32(h + 16), salt = getU32(h + 20);
-  c.originalLength = getU64(h + 24);
-  c.newLength = getU64(h + 32);
-  c.headerDigest = getU64(h + 40);
-  if (c.originalLength % kPageSize != 0 || c.newLength % kPageSize != 0 || c.newLength < c.originalLength) {
-    return std::nullopt;
-  }
-  const std::uint64_t originalPages = c.originalLength / kPageSize, newPages = c.newLength / kPageSize;
-  const std::uint8_t* r = h + kHeaderSize;
-  std::uint64_t previous = 0;
-  for (std::uint32_t i = 0; i < rewritten; ++i, r += kRewrittenSize) {
-    const std::uint32_t page = getU32(r);
-    if (!sealIntact(r, kRewrittenSize, salt) || page >= originalPages || (i > 0 && page <= previous)) {
-      return std::nullopt;
-    }
-    previous = page;
-    RewrittenPage p{page, {}, getDigests(r + 4 + kPageSize)};
-    std::copy(r + 4, r + 4 + kPageSize, p.original.begin());
-    c.rewritten.push_back(p);
-  }
-  for (std::uint32_t i = 0; i < appended; ++i, r += kAppendedSize) {
-    const std::uint32_t page = getU32(r);
-    if (!sealIntact(r, kAppendedSize, salt) || page < originalPages || page >= newPages ||
-        (!c.appended.empty() && page <= c.appended.back().page)) {
-      return std::nullopt;
-    }
-    c.appended.push_back({page, getDigests(r + 4)});
-  }
-  return c;
+bool unsealedFormat(std::span<const std::uint8_t> h) {
+  return h.size() >= kUnsealedMagic.size() && (std::equal(kUnsealedMagic.begin(), kUnsealedMagic.end(), h.begin()) ||
+                                               std::equal(kByteDigestMagic.begin(), kByteDigestMagic.end(), h.begin()));
 }
 
 }  // namespace lorvanta::jet::journal

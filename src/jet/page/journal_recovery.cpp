@@ -1,5 +1,7 @@
-// recoverJournal (journal.h): a journal is applied only to the file its
-// commit left behind.
+// judgeJournal (journal.h): a journal is applied only when it is complete and
+// intact and only to the file its commit left behind. It is read a record at
+// a time, twice when it is applied: once to check it against the file, once
+// to put the original pages back.
 #include <algorithm>
 #include <map>
 #include <string>
@@ -15,95 +17,225 @@ namespace {
 using journal::kSectorSize;
 constexpr std::size_t kPageSize = format::kPageSize;
 
-// The whole journal when its header says how long it is and it is that
-// long, else no more than the header (enough to tell it is not complete).
-std::vector<std::uint8_t> readJournal(FileSystem& fs, const std::filesystem::path& path) {
-  std::unique_ptr<PageFile> file = fs.openReadOnly(path);
-  const std::uint64_t size = file->size();
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<std::uint64_t>(size, journal::kHeaderSize)));
-  file->read(0, bytes);
-  const std::optional<std::uint64_t> length = journal::journalLength(bytes);
-  if (length && *length == size) {
-    bytes.resize(static_cast<std::size_t>(size));
-    file->read(0, bytes);
-  }
-  return bytes;
-}
-
 bool allZero(std::span<const std::uint8_t> bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
 }
 
 std::string pageText(std::uint32_t page) { return "page " + std::to_string(page); }
 
-// Empty when the database is as the journal's commit can have left it
-// (not begun, torn anywhere, or complete); else what differs.
-std::string changeSince(PageFile& database, const journal::Contents& c) {
-  const std::uint64_t size = database.size();
-  if (size < c.originalLength) {
-    return "the file is " + std::to_string(c.originalLength - size) + " bytes shorter than before the update";
+struct Verdict {
+  enum Kind {
+    Discard,   // cut off before it was complete: the database was never touched
+    Damaged,   // complete, but not as it was written
+    Unproven,  // of a format without a seal that fails its checks: cut off or damaged, nobody can tell
+    Older,     // of the first format, which cannot show what the commit wrote
+    Changed,   // intact, but the file is not one its commit can have left
+    Apply,
+  } kind;
+  std::string why;
+  journal::Header header{};
+};
+
+std::vector<std::uint8_t> readAt(PageFile& file, std::uint64_t offset, std::size_t size) {
+  std::vector<std::uint8_t> bytes(size);
+  file.read(offset, bytes);
+  return bytes;
+}
+
+// Reads the records one by one and holds each against the database.
+class RecordReader {
+ public:
+  RecordReader(PageFile& journal, const journal::Header& header) : journal_(journal), header_(header) {}
+
+  // Empty when every record is intact and in order; else what is wrong. For
+  // each intact record, `rewritten` or `appended` is called.
+  template <typename Rewritten, typename Appended>
+  std::string read(Rewritten&& rewritten, Appended&& appended) {
+    std::uint64_t offset = header_.recordsOffset();
+    std::optional<std::uint32_t> previous;
+    for (std::uint32_t i = 0; i < header_.rewritten; ++i, offset += journal::kRewrittenSize) {
+      const auto record = journal::decodeRewritten(header_, readAt(journal_, offset, journal::kRewrittenSize));
+      if (!record || (previous && record->page <= *previous)) return failing("rewritten", i);
+      previous = record->page;
+      if (std::string problem = rewritten(*record); !problem.empty()) return problem;
+    }
+    previous.reset();
+    for (std::uint32_t i = 0; i < header_.appended; ++i, offset += journal::kAppendedSize) {
+      const auto record = journal::decodeAppended(header_, readAt(journal_, offset, journal::kAppendedSize));
+      if (!record || (previous && record->page <= *previous)) return failing("appended", i);
+      previous = record->page;
+      appended(*record);
+    }
+    return {};
   }
-  if (size > c.newLength) {
-    return "the file is " + std::to_string(size - c.newLength) + " bytes longer than the update would make it";
+
+ private:
+  static std::string failing(const char* what, std::uint32_t i) {
+    return "its record of the " + std::string(what) + " page number " + std::to_string(i + 1) +
+           " fails its checks";
   }
-  PageData page;
-  const bool headerJournaled = !c.rewritten.empty() && c.rewritten.front().page == 0;
-  if (!headerJournaled) {
-    database.read(0, page);
-    if (journal::digest(c, page) != c.headerDigest) return "its header, page 0, is not the one it had";
+
+  PageFile& journal_;
+  const journal::Header& header_;
+};
+
+// Where the database is not as the journal's commit can have left it (not
+// begun, torn anywhere, or complete): what differs.
+class ChangeFinder {
+ public:
+  ChangeFinder(PageFile& database, const journal::Header& header)
+      : database_(database), header_(header), size_(database.size()) {}
+
+  std::string length() const {
+    if (size_ < header_.originalLength) {
+      return "the file is " + std::to_string(header_.originalLength - size_) +
+             " bytes shorter than before the update";
+    }
+    if (size_ > header_.newLength) {
+      return "the file is " + std::to_string(size_ - header_.newLength) +
+             " bytes longer than the update would make it";
+    }
+    return {};
   }
-  for (const journal::RewrittenPage& r : c.rewritten) {
-    database.read(std::uint64_t{r.page} * kPageSize, page);
+
+  std::string rewritten(const journal::RewrittenPage& r) {
+    if (r.page == 0) headerJournaled_ = true;
+    PageData page;
+    database_.read(std::uint64_t{r.page} * kPageSize, page);
     for (std::size_t s = 0; s < journal::kSectorsPerPage; ++s) {
       const auto now = std::span(page).subspan(s * kSectorSize, kSectorSize);
       const auto before = std::span(r.original).subspan(s * kSectorSize, kSectorSize);
-      if (!std::ranges::equal(now, before) && journal::digest(c, now) != r.next[s]) {
+      if (!std::ranges::equal(now, before) && journal::digest(header_, now) != r.next[s]) {
         return pageText(r.page) + " holds neither what it held before the update nor what the update wrote";
       }
     }
+    return {};
   }
-  std::map<std::uint32_t, journal::SectorDigests> appended;
-  for (const journal::AppendedPage& a : c.appended) appended.emplace(a.page, a.next);
-  for (std::uint64_t at = c.originalLength; at < size; at += kPageSize) {
-    const auto number = static_cast<std::uint32_t>(at / kPageSize);
-    const auto present = static_cast<std::size_t>(std::min<std::uint64_t>(kPageSize, size - at));
-    database.read(at, std::span(page).first(present));
-    const auto digests = appended.find(number);
-    for (std::size_t s = 0; s * kSectorSize < present; ++s) {
-      const auto now = std::span(page).subspan(s * kSectorSize, std::min(kSectorSize, present - s * kSectorSize));
-      const bool written = digests != appended.end() && now.size() == kSectorSize &&
-                           journal::digest(c, now) == digests->second[s];
-      if (!written && !allZero(now)) {
-        return pageText(number) + ", past the file's end before the update, holds data the update did not write";
+
+  void appended(const journal::AppendedPage& a) {
+    // Only pages the file has can be compared; the rest need no memory.
+    if (std::uint64_t{a.page} * kPageSize < size_) appended_.emplace(a.page, a.next);
+  }
+
+  std::string rest() {
+    PageData page;
+    if (!headerJournaled_) {
+      database_.read(0, page);
+      if (journal::digest(header_, page) != header_.headerDigest) return "its header, page 0, is not the one it had";
+    }
+    for (std::uint64_t at = header_.originalLength; at < size_; at += kPageSize) {
+      const auto number = static_cast<std::uint32_t>(at / kPageSize);
+      const auto present = static_cast<std::size_t>(std::min<std::uint64_t>(kPageSize, size_ - at));
+      database_.read(at, std::span(page).first(present));
+      const auto digests = appended_.find(number);
+      for (std::size_t s = 0; s * kSectorSize < present; ++s) {
+        const auto now =
+            std::span(page).subspan(s * kSectorSize, std::min(kSectorSize, present - s * kSectorSize));
+        const bool written = digests != appended_.end() && now.size() == kSectorSize &&
+                             journal::digest(header_, now) == digests->second[s];
+        if (!written && !allZero(now)) {
+          return pageText(number) + ", past the file's end before the update, holds data the update did not write";
+        }
       }
     }
+    return {};
   }
-  return {};
+
+ private:
+  PageFile& database_;
+  const journal::Header& header_;
+  std::uint64_t size_;
+  bool headerJournaled_ = false;
+  std::map<std::uint32_t, journal::SectorDigests> appended_;
+};
+
+std::optional<journal::Seal> sealAt(PageFile& file, std::uint64_t size, std::uint64_t offset) {
+  if (size < journal::kSealSize || offset > size - journal::kSealSize) return std::nullopt;
+  return journal::parseSeal(readAt(file, offset, journal::kSealSize));
 }
 
-std::filesystem::path unusedName(FileSystem& fs, const std::filesystem::path& journalPath) {
-  for (int n = 1;; ++n) {
-    std::filesystem::path candidate = journalPath;
-    candidate += kSetAsideSuffix;
-    if (n > 1) candidate += "-" + std::to_string(n);
-    if (!fs.exists(candidate)) return candidate;
-  }
+std::string lengthText(std::uint64_t size, std::uint64_t expected) {
+  return size < expected ? "it is " + std::to_string(expected - size) + " bytes shorter than it was written"
+                         : "it is " + std::to_string(size - expected) + " bytes longer than it was written";
 }
 
-// Keeps the journal, under a name the next open does not look for, and
-// refuses the open: the file is left exactly as it is.
-[[noreturn]] void setAside(FileSystem& fs, const std::filesystem::path& journalPath, const std::string& why) {
+// What the journal is, judged before any of it is held in memory.
+Verdict judge(PageFile& journalFile, PageFile& database) {
+  const std::uint64_t size = journalFile.size();
+  const auto head = readAt(journalFile, 0, static_cast<std::size_t>(std::min<std::uint64_t>(size, journal::kHeaderSize)));
+  if (journal::olderFormat(head)) return {Verdict::Older, {}};
+  const std::optional<journal::Header> header = journal::parseHeader(head);
+  const std::optional<journal::Seal> first = sealAt(journalFile, size, journal::kSealOffset);
+  const std::optional<journal::Seal> last = size >= journal::kSealSize ? sealAt(journalFile, size, size - journal::kSealSize)
+                                                                       : std::nullopt;
+  if (!header) {
+    if (journal::unsealedFormat(head)) return {Verdict::Unproven, "its header is damaged"};
+    // The header was synced before any seal was written.
+    if (first || last) return {Verdict::Damaged, "its header is damaged"};
+    return {Verdict::Discard, {}};
+  }
+  const journal::Header& h = *header;
+  const Verdict::Kind damaged = h.sealed ? Verdict::Damaged : Verdict::Unproven;
+  if (h.sealed) {
+    // A seal of another salt is an earlier journal's, exposed by a crash.
+    auto ours = [&](const std::optional<journal::Seal>& s) { return s && s->salt == h.salt; };
+    if (!ours(first) && !ours(last)) return {Verdict::Discard, {}};
+    for (const auto& seal : {first, last}) {
+      if (ours(seal) && seal->headerCrc != h.crc) return {damaged, "its header was changed after it was sealed"};
+      if (ours(seal) && seal->recordsEnd != h.recordsEnd()) {
+        return {damaged, "its seal and its header disagree on its length"};
+      }
+    }
+    if (std::string why = journal::implausibility(h); !why.empty()) return {damaged, why};
+    // A crash while the seals were written can leave the last one in part:
+    // the records were synced before, and the first seal says they are whole.
+    if (size < h.recordsEnd() || size > h.length() || (size != h.length() && !ours(first))) {
+      return {damaged, lengthText(size, h.length())};
+    }
+  } else {
+    if (std::string why = journal::implausibility(h); !why.empty()) return {damaged, why};
+    if (size != h.length()) return {damaged, lengthText(size, h.length())};
+  }
+
+  ChangeFinder change(database, h);
+  if (std::string why = change.length(); !why.empty()) return {Verdict::Changed, why};
+  std::string changed;
+  const std::string broken = RecordReader(journalFile, h).read(
+      [&](const journal::RewrittenPage& r) {
+        if (changed.empty()) changed = change.rewritten(r);
+        return std::string();
+      },
+      [&](const journal::AppendedPage& a) { change.appended(a); });
+  if (!broken.empty()) return {damaged, broken};
+  if (changed.empty()) changed = change.rest();
+  if (!changed.empty()) return {Verdict::Changed, changed};
+  return {Verdict::Apply, {}, h};
+}
+
+std::filesystem::path setAsideName(const std::filesystem::path& journalPath, int n) {
+  std::filesystem::path name = journalPath;
+  name += kSetAsideSuffix;
+  if (n > 1) name += "-" + std::to_string(n);
+  return name;
+}
+
+// Keeps the journal, under a name the next open does not apply, and refuses
+// the open: the file is left exactly as it is.
+Recovery setAside(FileSystem& fs, const std::filesystem::path& journalPath, const std::string& why) {
   const std::string what = why + ", so the interrupted update was not undone and the file was left as it is. ";
-  std::filesystem::path saved;
+  Recovery recovery{RecoveryOutcome::SetAside, {}, {}};
   try {
-    saved = unusedName(fs, journalPath);
-    fs.rename(journalPath, saved);
+    int n = 1;
+    while (fs.exists(setAsideName(journalPath, n))) ++n;
+    recovery.setAside = setAsideName(journalPath, n);
+    fs.rename(journalPath, recovery.setAside);
     fs.syncDirectory(journalPath.parent_path());
   } catch (const JetError& error) {
     throwError(ErrorKind::Io, what + "Its journal '" + journalPath.string() +
                                   "' could not be moved aside: " + error.what() + " Nothing was written.");
   }
-  throwError(ErrorKind::Io, what + "Its journal was saved as '" + saved.string() + "'. Nothing was written.");
+  recovery.refusal = what + "Its journal was saved as '" + recovery.setAside.string() + "'. Nothing was written.";
+  return recovery;
 }
 
 }  // namespace
@@ -120,10 +252,17 @@ void removeDurably(FileSystem& fs, const std::filesystem::path& path) {
   fs.syncDirectory(path.parent_path());
 }
 
-RecoveryOutcome recoverJournal(FileSystem& fs, const std::filesystem::path& databasePath, PageFile& database) {
+std::vector<std::filesystem::path> setAsideJournals(FileSystem& fs, const std::filesystem::path& databasePath) {
+  std::vector<std::filesystem::path> found;
+  const std::filesystem::path journalPath = journalPathFor(databasePath);
+  for (int n = 1; fs.exists(setAsideName(journalPath, n)); ++n) found.push_back(setAsideName(journalPath, n));
+  return found;
+}
+
+Recovery judgeJournal(FileSystem& fs, const std::filesystem::path& databasePath, PageFile& database) {
   const std::filesystem::path journalPath = journalPathFor(databasePath);
   const FileKind kind = fs.kind(journalPath);
-  if (kind == FileKind::Missing) return RecoveryOutcome::NoJournal;
+  if (kind == FileKind::Missing) return {RecoveryOutcome::NoJournal, {}, {}};
   if (kind == FileKind::Other) {
     throwError(ErrorKind::Io, "'" + journalPath.string() +
                                   "' is not an ordinary file, so it is no journal of an update; move it "
@@ -132,37 +271,65 @@ RecoveryOutcome recoverJournal(FileSystem& fs, const std::filesystem::path& data
   auto cannot = [&](const JetError& error) {
     throwError(ErrorKind::Io, "Cannot restore the database from '" + journalPath.string() + "': " + error.what());
   };
-  std::optional<journal::Contents> contents;
-  std::string change;
+  std::unique_ptr<PageFile> file;
+  Verdict verdict{Verdict::Discard, {}};
   try {
-    const std::vector<std::uint8_t> bytes = readJournal(fs, journalPath);
-    contents = journal::decode(bytes);
-    if (contents) {
-      change = changeSince(database, *contents);
-    } else if (!journal::olderFormat(bytes)) {
+    file = fs.openReadOnly(journalPath);
+    verdict = judge(*file, database);
+    if (verdict.kind == Verdict::Discard) {
+      file.reset();
       removeDurably(fs, journalPath);
-      return RecoveryOutcome::Discarded;
+      return {RecoveryOutcome::Discarded, {}, {}};
     }
   } catch (const JetError& error) {
     cannot(error);
   }
-  if (!contents) {
-    setAside(fs, journalPath,
-             "An update of the database was interrupted, and its journal, from an earlier version of this "
-             "program, cannot show whether the file was changed since");
-  }
-  if (!change.empty()) {
-    setAside(fs, journalPath, "The database was changed after an update of it was interrupted (" + change + ")");
+  switch (verdict.kind) {
+    case Verdict::Damaged:
+      file.reset();
+      return setAside(fs, journalPath,
+                      "The journal of an interrupted update of the database is complete but damaged (" +
+                          verdict.why + ")");
+    case Verdict::Unproven:
+      file.reset();
+      return setAside(fs, journalPath,
+                      "An update of the database was interrupted, and its journal, from an earlier version of "
+                      "this program, is incomplete or damaged (" +
+                          verdict.why + ") and cannot show what the update changed");
+    case Verdict::Older:
+      file.reset();
+      return setAside(fs, journalPath,
+                      "An update of the database was interrupted, and its journal, from an earlier version of "
+                      "this program, cannot show whether the file was changed since");
+    case Verdict::Changed:
+      file.reset();
+      return setAside(fs, journalPath,
+                      "The database was changed after an update of it was interrupted (" + verdict.why + ")");
+    default:
+      break;
   }
   try {
-    std::vector<std::pair<std::uint32_t, PageData>> originals;
-    for (const journal::RewrittenPage& r : contents->rewritten) originals.emplace_back(r.page, r.original);
-    restorePages(database, originals, contents->originalLength);
+    const journal::Header& h = verdict.header;
+    std::uint64_t offset = h.recordsOffset();
+    for (std::uint32_t i = 0; i < h.rewritten; ++i, offset += journal::kRewrittenSize) {
+      const auto record = journal::decodeRewritten(h, readAt(*file, offset, journal::kRewrittenSize));
+      if (!record) throwError(ErrorKind::Io, "the journal changed while it was read.");
+      database.write(std::uint64_t{record->page} * kPageSize, record->original);
+    }
+    database.truncate(h.originalLength);
+    database.sync();
+    file.reset();
     removeDurably(fs, journalPath);
   } catch (const JetError& error) {
     cannot(error);
   }
-  return RecoveryOutcome::RolledBack;
+  return {RecoveryOutcome::RolledBack, {}, {}};
+}
+
+RecoveryOutcome recoverJournal(FileSystem& fs, const std::filesystem::path& databasePath, PageFile& database) {
+  Recovery recovery = judgeJournal(fs, databasePath, database);
+  if (recovery.outcome == RecoveryOutcome::SetAside) throwError(ErrorKind::Io, recovery.refusal);
+  return recovery.outcome;
 }
 
 }  // namespace lorvanta::jet

@@ -14,18 +14,15 @@ namespace lorvanta::jet {
 
 namespace {
 
-[[noreturn]] void ioError(const std::string& what) {
-  throwError(ErrorKind::Io, what + ": " + std::strerror(errno) + ".");
-}
-
 class PosixPageFile : public PageFile {
  public:
-  PosixPageFile(int fd, bool writable) : fd_(fd), writable_(writable) {}
+  PosixPageFile(int fd, bool writable, std::filesystem::path path)
+      : fd_(fd), writable_(writable), path_(std::move(path)) {}
   ~PosixPageFile() override { ::close(fd_); }
 
   std::uint64_t size() override {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) ioError("Cannot read the size of the database file");
+    if (::fstat(fd_, &st) != 0) ioError("Cannot read the size of");
     return static_cast<std::uint64_t>(st.st_size);
   }
   void read(std::uint64_t offset, std::span<std::uint8_t> out) override {
@@ -34,8 +31,8 @@ class PosixPageFile : public PageFile {
       ssize_t n = ::pread(fd_, out.data() + done, out.size() - done,
                           static_cast<off_t>(offset + done));
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) ioError("Cannot read the database file");
-      if (n == 0) throwError(ErrorKind::Io, "Cannot read the database file: unexpected end of file.");
+      if (n < 0) ioError("Cannot read");
+      if (n == 0) throwError(ErrorKind::Io, "Cannot read '" + path_.string() + "': unexpected end of file.");
       done += static_cast<std::size_t>(n);
     }
   }
@@ -45,51 +42,51 @@ class PosixPageFile : public PageFile {
       ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done,
                            static_cast<off_t>(offset + done));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) ioError("Cannot write the database file");
+      if (n <= 0) ioError("Cannot write");
       done += static_cast<std::size_t>(n);
     }
   }
   void truncate(std::uint64_t size) override {
-    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) ioError("Cannot resize the database file");
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) ioError("Cannot resize");
   }
   void sync() override {
-    if (::fsync(fd_) != 0) ioError("Cannot flush the database file");
+    if (::fsync(fd_) != 0) ioError("Cannot flush");
   }
   bool writable() const override { return writable_; }
-  bool tryLockExclusive() override {
-    struct flock lock {};
-    lock.l_type = writable_ ? F_WRLCK : F_RDLCK;
-    lock.l_whence = SEEK_SET;
-    if (::fcntl(fd_, F_SETLK, &lock) == 0) return true;
-    if (errno == EACCES || errno == EAGAIN) return false;
-    ioError("Cannot lock the database file");
-  }
-  void unlock() override {
-    struct flock lock {};
-    lock.l_type = F_UNLCK;
-    lock.l_whence = SEEK_SET;
-    ::fcntl(fd_, F_SETLK, &lock);
-  }
 
  private:
+  [[noreturn]] void ioError(const std::string& what) const {
+    throwError(ErrorKind::Io, what + " '" + path_.string() + "': " + std::strerror(errno) + ".");
+  }
+
   int fd_;
   bool writable_;
+  std::filesystem::path path_;
 };
 
 }  // namespace
 
-std::unique_ptr<PageFile> openPageFile(const std::filesystem::path& path, bool writable) {
+std::unique_ptr<PageFile> pageFileOn(int fd, bool writable, const std::filesystem::path& path) {
+  return std::make_unique<PosixPageFile>(fd, writable, path);
+}
+
+std::unique_ptr<PageFile> openPageFile(const std::filesystem::path& path, bool writable, bool followLink) {
   // Non-blocking, so that a pipe of that name cannot stall the open; it is
   // refused below. Regular files ignore the flag.
-  int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) ioError("Cannot open the file '" + path.string() + "'");
+  int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW));
+  if (fd < 0 && errno == ELOOP) {
+    throwError(ErrorKind::Io, "Cannot open the file '" + path.string() + "': it is a symbolic link.");
+  }
+  if (fd < 0) {
+    throwError(ErrorKind::Io, "Cannot open the file '" + path.string() + "': " + std::strerror(errno) + ".");
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     throwError(ErrorKind::Io, "Cannot open the file '" + path.string() + "': it is not an ordinary file.");
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return std::make_unique<PosixPageFile>(fd, writable);
+  return pageFileOn(fd, writable, path);
 }
 
 void MemoryPageFile::read(std::uint64_t offset, std::span<std::uint8_t> out) {
@@ -106,11 +103,5 @@ void MemoryPageFile::write(std::uint64_t offset, std::span<const std::uint8_t> d
 }
 
 void MemoryPageFile::truncate(std::uint64_t size) { bytes_.resize(size); }
-
-bool MemoryPageFile::tryLockExclusive() {
-  if (locked_) return false;
-  locked_ = true;
-  return true;
-}
 
 }  // namespace lorvanta::jet

@@ -21,13 +21,15 @@ class PageFile {
   virtual void truncate(std::uint64_t size) = 0;
   virtual void sync() = 0;
   virtual bool writable() const = 0;
-  // Exclusive advisory lock over the whole file: false when another process holds one.
-  virtual bool tryLockExclusive() = 0;
-  virtual void unlock() = 0;
 };
 
-// Opens a file; throws JetError(Io) naming the file when it cannot.
-std::unique_ptr<PageFile> openPageFile(const std::filesystem::path& path, bool writable);
+// Opens an ordinary file (never a pipe or a device), through a link at its
+// last name only when `followLink`; throws JetError(Io) naming the file when
+// it cannot.
+std::unique_ptr<PageFile> openPageFile(const std::filesystem::path& path, bool writable, bool followLink = true);
+// The file behind an open descriptor (taken over, closed with the PageFile),
+// named `path` in its errors.
+std::unique_ptr<PageFile> pageFileOn(int fd, bool writable, const std::filesystem::path& path);
 
 class MemoryPageFile : public PageFile {
  public:
@@ -41,13 +43,10 @@ class MemoryPageFile : public PageFile {
   void truncate(std::uint64_t size) override;
   void sync() override {}
   bool writable() const override { return writable_; }
-  bool tryLockExclusive() override;
-  void unlock() override { locked_ = false; }
 
  private:
   std::vector<std::uint8_t> bytes_;
   bool writable_;
-  bool locked_ = false;
 };
 
 }  // namespace lorvanta::jet

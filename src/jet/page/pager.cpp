@@ -56,9 +56,6 @@ void Pager::begin() {
   if (!file_->writable()) {
     throwError(ErrorKind::Unsupported, "The database file was opened read-only.");
   }
-  if (!file_->tryLockExclusive()) {
-    throwError(ErrorKind::Busy, "The database is in use by another program.");
-  }
   inTransaction_ = true;
 }
 
@@ -143,7 +140,6 @@ void Pager::commit(Journal& journal) {
   staged_.clear();
   filePages_ = pageCount_;
   inTransaction_ = false;
-  file_->unlock();
 }
 
 void Pager::requireUsable() const {
@@ -156,7 +152,6 @@ void Pager::requireUsable() const {
 void Pager::rollback() {
   staged_.clear();
   pageCount_ = filePages_;
-  if (inTransaction_) file_->unlock();
   inTransaction_ = false;
 }
 

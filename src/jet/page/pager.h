@@ -1,7 +1,8 @@
 // The page layer: the only way anything in the engine reaches the file.
 // Reads pages with bounds checks and counts them; keeps a bounded cache.
 //
-// Write side (used by the insert): begin() takes the file lock, stage() and
+// Write side (used by the insert), on a file opened under its locks
+// (openForUpdate): begin() starts a transaction, stage() and
 // append() give writable copies that page() then returns, and commit() makes
 // them durable in one step through a Journal (original pages saved and synced
 // before the database is touched, then pages written, file synced, journal
@@ -85,7 +86,7 @@ class Pager {
   bool writable() const { return file_->writable(); }
 
   // Write side.
-  void begin();  // throws JetError(Busy) when another process holds the file
+  void begin();  // refuses a file opened read-only
   bool inTransaction() const { return inTransaction_; }
   PageData& stage(std::uint32_t page);
   std::uint32_t append();  // a zeroed page past the current end, staged
@@ -97,7 +98,7 @@ class Pager {
   // Whether page() would answer without reading the file.
   bool atHand(std::uint32_t page) const { return staged_.count(page) != 0 || cache_.count(page) != 0; }
   void commit(Journal& journal);
-  void rollback();  // drops staged pages and releases the lock
+  void rollback();  // drops staged pages
 
  private:
   PageRef readFromFile(std::uint32_t page);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 #include "fault_file_system.h"
 #include "fixtures.h"
@@ -13,6 +14,7 @@
 #include "insert_support.h"
 #include "jet/base/error.h"
 #include "jet/operation/row_insert.h"
+#include "jet/operation/update_session.h"
 #include "jet/page/journal.h"
 #include "jet/structure/usage_map.h"
 #include "memory_file_system.h"
@@ -35,33 +37,34 @@ struct InsertRun {
   bool uncertain = false;
 };
 
-InsertRun insertThrough(FaultFileSystem& fs, MemoryFileSystem& memory) {
+// Through the session's one way in, as the registration opens the file.
+InsertRun insertThrough(FaultFileSystem& fs) {
   InsertRun run;
+  std::optional<UpdateSession> session;
   try {
-    auto db = Database::open(fs.wrap(memory.openWritable(kDb)), kPassword);
-    Table table = db->table(u"tblTabel");
-    NewRow row = startRow(table);
-    assignText(table, row, u"KdTab", u"06");
-    assignText(table, row, u"KdRec", u"455");
-    assignText(table, row, u"Uraian", u"Surat Setoran Pajak (SSP)");
-    assignText(table, row, u"Singkat", u"SSP");
-    RollbackJournal journal(fs, kDb);
-    try {
-      insertRow(*db, table, row, journal, kNow);
-    } catch (const JetError&) {
-      run.threw = true;
-      run.uncertain = journal.uncertain();
-    }
+    session.emplace(fs, kDb, kPassword);
   } catch (const JetError&) {
     run.threw = true;  // the machine stopped before the insert began
+    return run;
+  }
+  Table table = session->database().table(u"tblTabel");
+  NewRow row = startRow(table);
+  assignText(table, row, u"KdTab", u"06");
+  assignText(table, row, u"KdRec", u"455");
+  assignText(table, row, u"Uraian", u"Surat Setoran Pajak (SSP)");
+  assignText(table, row, u"Singkat", u"SSP");
+  try {
+    session->insert(table, row, kNow);
+  } catch (const JetError& e) {
+    run.threw = true;
+    run.uncertain = std::string(e.what()).find("may not survive a power cut") != std::string::npos;
   }
   return run;
 }
 
 Bytes recovered(MemoryFileSystem& memory) {
   try {
-    auto file = memory.openWritable(kDb);
-    recoverJournal(memory, kDb, *file);
+    UpdateSession session(memory, kDb, kPassword);
   } catch (const JetError& e) {
     ADD_FAILURE() << "recovery failed: " << e.what();
   }
@@ -75,7 +78,7 @@ void expectAllOrNothingUnderEveryFault(const std::filesystem::path& fixture) {
   MemoryFileSystem clean;
   clean.put(kDb, original);
   FaultFileSystem counting(clean, Fault::None, 0);
-  ASSERT_FALSE(insertThrough(counting, clean).threw);
+  ASSERT_FALSE(insertThrough(counting).threw);
   const Bytes changed = clean.contents(kDb);
   const int operations = counting.operations();
   ASSERT_GT(operations, 8);
@@ -95,7 +98,7 @@ void expectAllOrNothingUnderEveryFault(const std::filesystem::path& fixture) {
         MemoryFileSystem memory;
         memory.put(kDb, original);
         FaultFileSystem fs(memory, fault, k);
-        const InsertRun run = insertThrough(fs, memory);
+        const InsertRun run = insertThrough(fs);
         const bool stopped = fault != Fault::Fail;
         if (!stopped) {
           EXPECT_TRUE(run.threw);

@@ -48,8 +48,6 @@ class LargeFile : public PageFile {
   void truncate(std::uint64_t) override { throwError(ErrorKind::Io, "read-only"); }
   void sync() override {}
   bool writable() const override { return false; }
-  bool tryLockExclusive() override { return false; }
-  void unlock() override {}
 
  private:
   Bytes front_;

@@ -44,15 +44,13 @@ std::u16string fromUtf16Digits(int n) {
 }
 
 // Our row 06/455 and `filler` rows more in one commit, through `fs`.
-void insertThrough(FileSystem& fs, std::unique_ptr<PageFile> file, const std::filesystem::path& path,
-                   int filler) {
-  auto db = Database::open(std::move(file), kPassword);
-  Table table = db->table(u"tblTabel");
-  RowBatch batch(*db, table, kNow);
+void insertThrough(FileSystem& fs, const std::filesystem::path& path, int filler) {
+  UpdateSession session(fs, path, kPassword);
+  Table table = session.database().table(u"tblTabel");
+  RowBatch batch(session.database(), table, kNow);
   batch.insert(tabelRow(table, u"06", u"455"));
   for (int i = 0; i < filler; ++i) batch.insert(tabelRow(table, u"99", fromUtf16Digits(i)));
-  RollbackJournal journal(fs, path);
-  batch.commit(journal);
+  session.commit(batch);
 }
 
 // The insert stopped just before its journal was deleted: every page written
@@ -64,12 +62,12 @@ void interruptedInsert(const std::filesystem::path& path, int filler = 0) {
     TargetCopy scratch("tblTabel-missing.mdb");
     std::filesystem::copy_file(path, scratch.database(), std::filesystem::copy_options::overwrite_existing);
     FaultFileSystem counting(posix, Fault::None, 0);
-    insertThrough(counting, counting.wrap(openPageFile(scratch.database(), true)), scratch.database(), filler);
+    insertThrough(counting, scratch.database(), filler);
     operations = counting.operations();
   }
   FaultFileSystem fs(posix, Fault::Crash, operations - 1);  // the last two: delete, folder sync
   try {
-    insertThrough(fs, fs.wrap(openPageFile(path, true)), path, filler);
+    insertThrough(fs, path, filler);
     ADD_FAILURE() << "the insert was not interrupted";
   } catch (const JetError&) {
   }

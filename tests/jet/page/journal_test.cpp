@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -156,8 +157,8 @@ TEST(JournalTest, EveryFaultAtEveryOperationRecoversToAllOrNone) {
   const Bytes original = originalDatabase();
   const Bytes changed = withPages(original, changes());
   const int operations = cleanCommitOperations();
-  // create, header, 3 + 2 records, sync, folder sync, 5 pages, sync, delete, folder sync
-  ASSERT_EQ(operations, 17);
+  // create, header, 3 + 2 records, sync, 2 seals, sync, folder sync, 5 pages, sync, delete, folder sync
+  ASSERT_EQ(operations, 20);
   int seen[2] = {0, 0};
   for (Fault fault : {Fault::Fail, Fault::Tear, Fault::Crash}) {
     for (int k = 1; k <= operations + 1; ++k) {
@@ -190,7 +191,7 @@ TEST(JournalTest, EveryFaultAtEveryOperationRecoversToAllOrNone) {
 // A crash in the middle of the database writes leaves a hot journal.
 void leaveHotJournal(MemoryFileSystem& memory) {
   memory.put(kDb, originalDatabase());
-  const int firstDatabaseWrite = 10;  // after create, header, 3 + 2 records, sync, folder sync
+  const int firstDatabaseWrite = 13;  // after create, header, 3 + 2 records, sync, 2 seals, sync, folder sync
   FaultFileSystem fs(memory, Fault::Crash, firstDatabaseWrite + 2);
   commitThroughPager(fs, fs.wrap(memory.openWritable(kDb)), changes());
   memory.crash([](const std::filesystem::path&) { return true; }, true);
@@ -236,38 +237,63 @@ void putLe(std::uint8_t* p, std::uint64_t v, int bytes) {
 }
 std::uint32_t getLe32(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t{p[3]} << 24; }
 
-TEST(JournalTest, JournalOfThePreviousVersionIsRolledBack) {
+constexpr std::size_t kRewrittenRecord = 4 + kPage + 64 + 4, kAppendedRecord = 4 + 64 + 4;
+constexpr std::size_t kRecordsEnd = 1024 + 3 * kRewrittenRecord + 2 * kAppendedRecord;
+
+// The journal as the previous versions wrote it: its records right after the
+// header, no seal.
+Bytes inPreviousFormat(const Bytes& current, char version) {
+  Bytes old(64 + kRecordsEnd - 1024);
+  if (current.size() < kRecordsEnd) return old;
+  std::memcpy(old.data(), current.data(), 64);
+  std::memcpy(old.data() + 64, current.data() + 1024, kRecordsEnd - 1024);
+  old[7] = static_cast<std::uint8_t>(version);
+  putLe(&old[60], bitwiseCrc32(0, old.data(), 60), 4);
+  return old;
+}
+
+TEST(JournalTest, JournalOfThePreviousVersionsIsRolledBack) {
   MemoryFileSystem fs;
   leaveHotJournal(fs);
-  Bytes journal = fs.contents(kJournal);
-  ASSERT_EQ(std::string(journal.begin(), journal.begin() + 8), "JETJRNL3");
-  // The checksums are CRC-32 as it is everywhere: the header's and each record's.
-  ASSERT_EQ(getLe32(&journal[60]), bitwiseCrc32(0, journal.data(), 60));
-  const std::uint8_t* salt = &journal[20];
-  const std::size_t rewritten = 4 + kPage + 64 + 4, appended = 4 + 64 + 4;
-
+  const Bytes current = fs.contents(kJournal);
+  ASSERT_EQ(std::string(current.begin(), current.begin() + 8), "JETJRNL4");
+  ASSERT_EQ(current.size(), kRecordsEnd + 32);
+  // The checksums are CRC-32 as it is everywhere: the header's, each record's, the seal's.
+  ASSERT_EQ(getLe32(&current[60]), bitwiseCrc32(0, current.data(), 60));
+  for (std::size_t seal : {std::size_t{512}, kRecordsEnd}) {
+    EXPECT_EQ(std::string(current.begin() + seal, current.begin() + seal + 8), "JRNLSEAL");
+    EXPECT_EQ(getLe32(&current[seal + 28]), bitwiseCrc32(0, &current[seal], 28));
+  }
+  const std::uint8_t* salt = &current[20];
   const Bytes original = originalDatabase();
   const Pages next = changes();
-  journal[7] = '2';
-  putLe(&journal[40], byteWiseDigest(original.data(), kPage), 8);
-  putLe(&journal[60], bitwiseCrc32(0, journal.data(), 60), 4);
-  auto reseal = [&](std::size_t at, std::size_t size, std::size_t digestsAt) {
-    const std::uint32_t number = getLe32(&journal[at]);
-    const std::uint32_t crc = bitwiseCrc32(bitwiseCrc32(0, salt, 4), &journal[at], size - 4);
-    ASSERT_EQ(getLe32(&journal[at + size - 4]), crc) << "record of page " << number;
-    for (std::size_t s = 0; s < kPage / 512; ++s) {
-      putLe(&journal[at + digestsAt + 8 * s], byteWiseDigest(next.at(number).data() + 512 * s, 512), 8);
-    }
-    putLe(&journal[at + size - 4], bitwiseCrc32(bitwiseCrc32(0, salt, 4), &journal[at], size - 4), 4);
-  };
-  for (std::size_t i = 0; i < 3; ++i) reseal(64 + i * rewritten, rewritten, 4 + kPage);
-  for (std::size_t i = 0; i < 2; ++i) reseal(64 + 3 * rewritten + i * appended, appended, 4);
-  fs.put(kJournal, journal);
 
-  auto db = fs.openWritable(kDb);
-  EXPECT_EQ(recoverJournal(fs, kDb, *db), RecoveryOutcome::RolledBack);
-  EXPECT_EQ(fs.contents(kDb), original);
-  EXPECT_FALSE(fs.exists(kJournal));
+  // JETJRNL2 took its digests a byte at a time, FNV-1a then a finaliser.
+  Bytes second = inPreviousFormat(current, '2');
+  putLe(&second[40], byteWiseDigest(original.data(), kPage), 8);
+  putLe(&second[60], bitwiseCrc32(0, second.data(), 60), 4);
+  auto reseal = [&](std::size_t at, std::size_t size, std::size_t digestsAt) {
+    const std::uint32_t number = getLe32(&second[at]);
+    const std::uint32_t crc = bitwiseCrc32(bitwiseCrc32(0, salt, 4), &second[at], size - 4);
+    ASSERT_EQ(getLe32(&second[at + size - 4]), crc) << "record of page " << number;
+    for (std::size_t s = 0; s < kPage / 512; ++s) {
+      putLe(&second[at + digestsAt + 8 * s], byteWiseDigest(next.at(number).data() + 512 * s, 512), 8);
+    }
+    putLe(&second[at + size - 4], bitwiseCrc32(bitwiseCrc32(0, salt, 4), &second[at], size - 4), 4);
+  };
+  for (std::size_t i = 0; i < 3; ++i) reseal(64 + i * kRewrittenRecord, kRewrittenRecord, 4 + kPage);
+  for (std::size_t i = 0; i < 2; ++i) reseal(64 + 3 * kRewrittenRecord + i * kAppendedRecord, kAppendedRecord, 4);
+
+  for (const Bytes& journal : {inPreviousFormat(current, '3'), second}) {
+    SCOPED_TRACE(std::string(journal.begin(), journal.begin() + 8));
+    MemoryFileSystem again;
+    leaveHotJournal(again);
+    again.put(kJournal, journal);
+    auto db = again.openWritable(kDb);
+    EXPECT_EQ(recoverJournal(again, kDb, *db), RecoveryOutcome::RolledBack);
+    EXPECT_EQ(again.contents(kDb), original);
+    EXPECT_FALSE(again.exists(kJournal));
+  }
 }
 
 // Recovery itself can be cut off anywhere; the journal stays until the
@@ -296,42 +322,97 @@ Bytes validJournal() {
   return memory.contents(kJournal);
 }
 
-// A journal that is not complete and valid was cut off while it was written,
-// before the database was touched: it is deleted and the database kept as is.
-TEST(JournalTest, IncompleteOrDamagedJournalIsDiscarded) {
+void putHeader(Bytes& j, std::size_t at, std::uint64_t value, int bytes) {
+  putLe(&j[at], value, bytes);
+  putLe(&j[60], bitwiseCrc32(0, j.data(), 60), 4);
+}
+
+// A journal without its seal was cut off before its sync, so before the
+// database was touched: it is deleted. A sealed one that fails any check is
+// complete but damaged: it cannot say what to undo, so it is set aside and
+// nothing is written, whatever state the commit left the file in (here, two
+// of its five pages written). So is a journal of the previous format, which
+// has no seal, that fails its checks.
+TEST(JournalTest, EachJournalIsJudgedCompleteOrCutOff) {
   const Bytes journal = validJournal();
-  ASSERT_EQ(journal.size(), 64 + 3 * (4 + kPage + 64 + 4) + 2 * (4 + 64 + 4));
+  ASSERT_EQ(journal.size(), kRecordsEnd + 32);
+  enum Expect { Deleted, SetAside, RolledBack };
   struct Case {
     const char* what;
-    std::function<void(Bytes&)> damage;
+    Expect expect;
+    std::function<void(Bytes&)> make;
   };
+  auto flip = [](std::size_t at, std::uint8_t bits) { return [=](Bytes& j) { j[at] ^= bits; }; };
+  const std::size_t firstPageNumber = 1024, lastRecord = kRecordsEnd - kAppendedRecord;
   const std::vector<Case> cases = {
-      {"empty", [](Bytes& j) { j.clear(); }},
-      {"header only", [](Bytes& j) { j.resize(64); }},
-      {"last record half written", [](Bytes& j) { j.resize(j.size() - kPage / 2); }},
-      {"last record's checksum missing", [](Bytes& j) { j.resize(j.size() - 4); }},
-      {"a byte more", [](Bytes& j) { j.push_back(0); }},
-      {"magic", [](Bytes& j) { j[0] ^= 1; }},
-      {"record count", [](Bytes& j) { j[12] ^= 1; }},
-      {"salt", [](Bytes& j) { j[20] ^= 1; }},
-      {"length after the commit", [](Bytes& j) { j[33] ^= 1; }},
-      {"page image", [](Bytes& j) { j[64 + 4 + 100] ^= 0x40; }},
-      {"digest of a new image", [](Bytes& j) { j[64 + 4 + kPage + 3] ^= 0x40; }},
-      {"page number", [](Bytes& j) { j[64] ^= 2; }},
-      {"appended page's digest", [](Bytes& j) { j[j.size() - 10] ^= 1; }},
-      {"zeros where the records were", [](Bytes& j) { std::fill(j.begin() + 64, j.end(), 0); }},
+      {"empty", Deleted, [](Bytes& j) { j.clear(); }},
+      {"header only", Deleted, [](Bytes& j) { j.resize(64); }},
+      {"cut inside a record before the sync", Deleted,
+       [](Bytes& j) { j.resize(1024 + kPage / 2); std::fill_n(j.begin() + 512, 32, 0); }},
+      {"every record, no seal yet", Deleted, [](Bytes& j) { j.resize(kRecordsEnd); std::fill_n(j.begin() + 512, 32, 0); }},
+      {"the first seal half written, the second not", Deleted,
+       [](Bytes& j) { j.resize(kRecordsEnd); std::fill_n(j.begin() + 528, 16, 0); }},
+      {"seals of an earlier journal (another salt)", Deleted, [](Bytes& j) { putHeader(j, 20, 0x12345678, 4); }},
+      {"only the first seal intact", RolledBack, [](Bytes& j) { j.resize(kRecordsEnd + 16); }},
+      {"only the last seal intact", RolledBack, flip(512 + 3, 1)},
+      {"a page image's checksum", SetAside, flip(1024 + 4 + 100, 0x40)},
+      {"100 bytes cut off", SetAside, [](Bytes& j) { j.resize(j.size() - 100); }},
+      {"the last 4 KiB zeroed", SetAside, [](Bytes& j) { std::fill(j.end() - 4096, j.end(), 0); }},
+      {"a byte more", SetAside, [](Bytes& j) { j.push_back(0); }},
+      {"zeros where the records were", SetAside, [](Bytes& j) { std::fill(j.begin() + 1024, j.end(), 0); }},
+      {"a byte of the header flipped", SetAside, flip(20, 1)},
+      {"the magic flipped", SetAside, flip(0, 1)},
+      {"a huge count (524,287 pages)", SetAside, [](Bytes& j) { putHeader(j, 12, 524287, 4); }},
+      {"a page outside the file",  SetAside,
+       [=](Bytes& j) {
+         putLe(&j[firstPageNumber], 99, 4);
+         putLe(&j[firstPageNumber + kRewrittenRecord - 4],
+               bitwiseCrc32(bitwiseCrc32(0, &j[20], 4), &j[firstPageNumber], kRewrittenRecord - 4), 4);
+       }},
+      {"the new length below the old", SetAside, [](Bytes& j) { putHeader(j, 32, 4 * kPage, 8); }},
+      {"an appended page's digest", SetAside, flip(lastRecord + 10, 1)},
+      {"previous format, cut before its end", SetAside,
+       [](Bytes& j) { j = inPreviousFormat(j, '3'); j.resize(j.size() - 100); }},
+      {"previous format, a byte flipped", SetAside, [](Bytes& j) { j = inPreviousFormat(j, '3'); j[300] ^= 1; }},
+      {"previous format, its header cut", SetAside, [](Bytes& j) { j = inPreviousFormat(j, '3'); j.resize(40); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Bytes damaged = journal;
-    c.damage(damaged);
+    c.make(damaged);
     MemoryFileSystem fs;
-    fs.put(kDb, originalDatabase());
+    // A journal cut off before its sync finds the file untouched; any other,
+    // the file as the interrupted commit left it.
+    leaveHotJournal(fs);
+    if (c.expect == Deleted) fs.put(kDb, originalDatabase());
+    const Bytes before = fs.contents(kDb);
     fs.put(kJournal, damaged);
     auto db = fs.openWritable(kDb);
-    EXPECT_EQ(recoverJournal(fs, kDb, *db), RecoveryOutcome::Discarded);
-    EXPECT_EQ(fs.contents(kDb), originalDatabase());
+    const Recovery recovery = judgeJournal(fs, kDb, *db);
     EXPECT_FALSE(fs.exists(kJournal));
+    switch (c.expect) {
+      case Deleted:
+        EXPECT_EQ(recovery.outcome, RecoveryOutcome::Discarded);
+        EXPECT_EQ(fs.contents(kDb), before);
+        break;
+      case RolledBack:
+        EXPECT_EQ(recovery.outcome, RecoveryOutcome::RolledBack);
+        EXPECT_EQ(fs.contents(kDb), originalDatabase());
+        break;
+      case SetAside:
+        EXPECT_EQ(recovery.outcome, RecoveryOutcome::SetAside) << recovery.refusal;
+        EXPECT_TRUE(fs.contents(kDb) == before) << "the file was written";
+        EXPECT_EQ(recovery.setAside, "/data/dbQOR.mdb-journal-not-applied");
+        EXPECT_TRUE(fs.contents(recovery.setAside) == damaged);
+        EXPECT_NE(recovery.refusal.find("saved as '/data/dbQOR.mdb-journal-not-applied'"), std::string::npos)
+            << recovery.refusal;
+        EXPECT_NE(recovery.refusal.find(std::string(c.what).starts_with("previous") ? "earlier version"
+                                                                                     : "complete but damaged"),
+                  std::string::npos)
+            << recovery.refusal;
+        EXPECT_EQ(setAsideJournals(fs, kDb), std::vector<std::filesystem::path>{recovery.setAside});
+        break;
+    }
   }
 }
 
@@ -343,7 +424,7 @@ void leaveJournalAt(MemoryFileSystem& memory, int k) {
   memory.crash([](const std::filesystem::path&) { return true; }, true);
 }
 
-constexpr int kJournalDelete = 16;  // every page written and synced, the journal not yet deleted
+constexpr int kJournalDelete = 19;  // every page written and synced, the journal not yet deleted
 
 const std::filesystem::path kSetAside = "/data/dbQOR.mdb-journal-not-applied";
 
@@ -362,12 +443,12 @@ TEST(JournalTest, FileChangedSinceTheInterruptedCommitIsLeftAsItIs) {
   };
   const std::vector<Case> cases = {
       {"a page the commit wrote, rewritten", kJournalDelete, poke(3, 700), "page 3 holds neither"},
-      {"a page the commit had not reached yet, rewritten", 12, poke(4, 4000), "page 4 holds neither"},
+      {"a page the commit had not reached yet, rewritten", 15, poke(4, 4000), "page 4 holds neither"},
       {"the header page changed", kJournalDelete, poke(0, 50), "header"},
       {"the file lengthened", kJournalDelete, [](Bytes& db) { db.resize(db.size() + kPage, 7); }, "longer"},
       {"the file lengthened by a page of zeros", kJournalDelete, [](Bytes& db) { db.resize(db.size() + kPage); },
        "longer"},
-      {"the file cut shorter than before the commit", 12, [](Bytes& db) { db.resize(4 * kPage); }, "shorter"},
+      {"the file cut shorter than before the commit", 15, [](Bytes& db) { db.resize(4 * kPage); }, "shorter"},
       {"an appended page rewritten", kJournalDelete, poke(6, 10), "page 6, past the file's end"},
       {"replaced by an older copy", kJournalDelete,
        [](Bytes& db) {

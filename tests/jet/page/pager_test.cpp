@@ -78,9 +78,9 @@ TEST(Pager, StagedPagesAreSeenAndWrittenOnlyAtCommit) {
   EXPECT_EQ(pager.counters().pagesWritten, 2u);
 }
 
-TEST(Pager, RollbackDropsEverythingAndALockedFileIsBusy) {
+// The locks are taken where the file is opened (openForUpdate), not here.
+TEST(Pager, RollbackDropsEverything) {
   auto file = std::make_unique<MemoryPageFile>(pages(2));
-  MemoryPageFile* raw = file.get();
   Pager pager(std::move(file));
   pager.begin();
   pager.stage(0)[5] = 9;
@@ -88,14 +88,6 @@ TEST(Pager, RollbackDropsEverythingAndALockedFileIsBusy) {
   pager.rollback();
   EXPECT_EQ(pager.pageCount(), 2u);
   EXPECT_EQ((*pager.page(0))[5], 0);
-
-  ASSERT_TRUE(raw->tryLockExclusive());  // another holder
-  try {
-    pager.begin();
-    ADD_FAILURE();
-  } catch (const JetError& e) {
-    EXPECT_EQ(e.kind(), ErrorKind::Busy);
-  }
 }
 
 // Once the file is being written, a failure leaves it old, new or mixed until

@@ -1,0 +1,33 @@
+// The one way to a database that is to be changed. In this order: the path
+// resolved (links followed, so that every path to the file shares one
+// journal and one lock), the file opened and locked (file_lock.h), a journal
+// left by an interrupted commit judged and applied, deleted or set aside
+// (journal.h), and the journals set aside by earlier opens listed. A file
+// this process may not write is opened read-only and unlocked, unless a
+// journal lies beside it (then it holds half an update and is not opened).
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "jet/page/file_system.h"
+#include "jet/page/page_file.h"
+
+namespace lorvanta::jet {
+
+struct UpdateFile {
+  std::filesystem::path path;                   // resolved
+  std::unique_ptr<PageFile> file;               // under its locks, recovered
+  std::vector<std::filesystem::path> setAside;  // journals beside it that were not applied
+  // Not empty when this open set a journal aside: why. The file must then not
+  // be written; what it holds is for the caller to check.
+  std::string refusal;
+};
+
+// Throws JetError: Busy when another program holds the file, Io when a file
+// cannot be opened or a journal cannot be applied or moved aside.
+UpdateFile openForUpdate(FileSystem& fileSystem, const std::filesystem::path& path);
+
+}  // namespace lorvanta::jet
