@@ -1,13 +1,15 @@
 #include "app/program_win32.h"
 
 #include <commctrl.h>
-#include <objbase.h>
+#include <shellapi.h>
 
 #include <exception>
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
+#include "app/com_apartment_win32.h"
 #include "common/utf16.h"
 #include "registration/database_access.h"
 #include "window/design.h"
@@ -18,18 +20,23 @@ namespace lorvanta {
 
 namespace {
 
-class ComApartment {
- public:
-  ComApartment() {
-    const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    if (FAILED(hr)) throw std::runtime_error("COM could not be initialised.");
+// The arguments after the program's name, quotes taken off as Windows does.
+std::vector<std::u16string> commandLineArguments() {
+  int count = 0;
+  LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (words == nullptr) return {};
+  std::vector<std::u16string> arguments;
+  for (int i = 1; i < count; ++i) {
+    const std::wstring word(words[i]);
+    arguments.emplace_back(word.begin(), word.end());
   }
-  ~ComApartment() { CoUninitialize(); }
-  ComApartment(const ComApartment&) = delete;
-  ComApartment& operator=(const ComApartment&) = delete;
-};
+  LocalFree(words);
+  return arguments;
+}
 
-std::u16string describe(std::exception_ptr error) {
+}  // namespace
+
+std::u16string describeStoppingError(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
   } catch (const DatabaseError& e) {
@@ -43,8 +50,6 @@ std::u16string describe(std::exception_ptr error) {
   }
 }
 
-}  // namespace
-
 void reportStoppingError(HWND owner, const std::u16string& text) {
   // A quit message still in the queue would close the box at once.
   MSG pending;
@@ -56,6 +61,8 @@ void reportStoppingError(HWND owner, const std::u16string& text) {
 }
 
 int runProgram(HINSTANCE instance) {
+  const std::vector<std::u16string> arguments = commandLineArguments();
+  if (!arguments.empty()) return runCommandLine(arguments);
   try {
     ComApartment com;
     // The version 6 controls the manifest asks for.
@@ -72,12 +79,12 @@ int runProgram(HINSTANCE instance) {
       window.run();
     } catch (...) {
       reportStoppingError(reinterpret_cast<HWND>(window.nativeHandle()),
-                          describe(std::current_exception()));
+                          describeStoppingError(std::current_exception()));
       return kEscapedErrorStatus;
     }
     return 0;
   } catch (...) {
-    reportStoppingError(nullptr, describe(std::current_exception()));
+    reportStoppingError(nullptr, describeStoppingError(std::current_exception()));
     return kEscapedErrorStatus;
   }
 }
