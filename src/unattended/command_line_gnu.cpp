@@ -7,6 +7,12 @@ namespace lorvanta {
 
 namespace {
 
+CommandLine only(Action action) {
+  CommandLine line;
+  line.action = action;
+  return line;
+}
+
 CommandLine refused(std::string_view problem) {
   CommandLine line;
   line.action = Action::Refuse;
@@ -26,8 +32,8 @@ CommandLine parseGnuCommandLine(const std::vector<std::string>& arguments) {
     const bool hasValue = argument.starts_with("--") && equals != std::string::npos;
     if (name == "--help" || name == "--version" || name == "--no-window" || name == "--check") {
       if (hasValue) return refused("option '" + name + "' doesn't allow an argument");
-      if (name == "--help") return CommandLine{Action::Help};
-      if (name == "--version") return CommandLine{Action::Version};
+      if (name == "--help") return only(Action::Help);
+      if (name == "--version") return only(Action::Version);
       (name == "--check" ? check : noWindow) = true;
     } else if (name == "--folder") {
       if (hasValue) {
