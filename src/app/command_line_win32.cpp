@@ -5,10 +5,12 @@
 // for the help and a refusal when no console can show them and /quiet was
 // not given.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/com_apartment_win32.h"
 #include "app/program_win32.h"
@@ -206,6 +208,19 @@ int runUnattended(StandardOutput& out, const CommandLine& line) {
 }
 
 }  // namespace
+
+std::vector<std::u16string> commandLineArguments() {
+  int count = 0;
+  LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (words == nullptr) return {};
+  std::vector<std::u16string> arguments;
+  for (int i = 1; i < count; ++i) {
+    const std::wstring word(words[i]);
+    arguments.emplace_back(word.begin(), word.end());
+  }
+  LocalFree(words);
+  return arguments;
+}
 
 int runCommandLine(const std::vector<std::u16string>& arguments) {
   const CommandLine line = parseWindowsCommandLine(arguments);

@@ -1,13 +1,11 @@
 #include "app/program_win32.h"
 
 #include <commctrl.h>
-#include <shellapi.h>
 
 #include <exception>
 #include <memory>
 #include <new>
 #include <stdexcept>
-#include <vector>
 
 #include "app/com_apartment_win32.h"
 #include "common/utf16.h"
@@ -17,24 +15,6 @@
 #include "window/main_window_win32.h"
 
 namespace lorvanta {
-
-namespace {
-
-// The arguments after the program's name, quotes taken off as Windows does.
-std::vector<std::u16string> commandLineArguments() {
-  int count = 0;
-  LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (words == nullptr) return {};
-  std::vector<std::u16string> arguments;
-  for (int i = 1; i < count; ++i) {
-    const std::wstring word(words[i]);
-    arguments.emplace_back(word.begin(), word.end());
-  }
-  LocalFree(words);
-  return arguments;
-}
-
-}  // namespace
 
 std::u16string describeStoppingError(std::exception_ptr error) {
   try {
@@ -61,8 +41,6 @@ void reportStoppingError(HWND owner, const std::u16string& text) {
 }
 
 int runProgram(HINSTANCE instance) {
-  const std::vector<std::u16string> arguments = commandLineArguments();
-  if (!arguments.empty()) return runCommandLine(arguments);
   try {
     ComApartment com;
     // The version 6 controls the manifest asks for.

@@ -11,11 +11,15 @@ namespace lorvanta {
 
 inline constexpr int kEscapedErrorStatus = 1;
 
-// Without arguments: COM, the one window, its load step and its loop until
+// COM, the one window, its load step and its loop until
 // the window is gone; 0 then. An error that escapes a handler (or the load
 // step) is shown in a message box over the window, and the program then ends
 // with kEscapedErrorStatus.
 int runProgram(HINSTANCE instance);
+
+// The program's arguments after its name, quotes taken off as Windows does
+// (command_line_win32.cpp).
+std::vector<std::u16string> commandLineArguments();
 
 // With arguments (command_line_win32.cpp): the unattended run, its help or
 // the refusal of the arguments; the exit status.
