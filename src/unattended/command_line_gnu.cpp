@@ -45,7 +45,8 @@ CommandLine parseGnuCommandLine(const std::vector<std::string>& arguments) {
       }
       folderGiven = true;
     } else if (argument.starts_with("-") && argument != "-") {
-      return refused("unrecognized option '" + argument + "'");
+      // The name alone: what follows '=' may be a secret typed by mistake.
+      return refused("unrecognized option '" + (hasValue ? name : argument) + "'");
     } else {
       return refused("extra operand '" + argument + "'");
     }

@@ -49,14 +49,16 @@ CommandLine parseWindowsCommandLine(const std::vector<std::u16string>& arguments
       } else {
         line.logFile = value;
       }
-    } else if (!hasValue && (name == u"?" || name == u"help")) {
-      line.action = Action::Help;
-      return line;
-    } else if (!hasValue && name == u"check") {
-      check = true;
-    } else if (!hasValue && name == u"quiet") {
+    } else if (name == u"?" || name == u"help" || name == u"check" || name == u"quiet") {
+      if (hasValue) return refuse(argument.substr(0, colon) + u" takes no value.");
+      if (name == u"check") check = true;
+      if (name == u"?" || name == u"help") {
+        line.action = Action::Help;
+        return line;
+      }
     } else {
-      return refuse(u"Unknown option: " + argument);
+      // The name alone: what follows ':' may be a secret typed by mistake.
+      return refuse(u"Unknown option: " + argument.substr(0, colon));
     }
   }
   if (!folderGiven && !line.quiet && !check && line.logFile.empty()) return line;

@@ -23,6 +23,7 @@ std::string describe(const std::vector<std::string>& arguments) {
 }
 
 void expectParsed(const CommandLine& line, const Case& c) {
+  EXPECT_EQ(toUtf8(line.problem).find("Rahasia"), std::string::npos) << "a value typed as a password was repeated";
   EXPECT_EQ(line.action, c.action);
   EXPECT_EQ(toUtf8(line.folder), c.folder);
   EXPECT_EQ(toUtf8(line.logFile), c.logFile);
@@ -56,6 +57,7 @@ TEST(GnuCommandLine, Table) {
       {{"--no-window"}, Action::Refuse, "", "", "need --folder PATH"},
       {{"--check"}, Action::Refuse, "", "", "need --folder PATH"},
       {{"--password", "x"}, Action::Refuse, "", "", "unrecognized option '--password'"},
+      {{"--password=Rahasia"}, Action::Refuse, "", "", "unrecognized option '--password'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(describe(c.arguments));
@@ -86,8 +88,10 @@ TEST(WindowsCommandLine, Table) {
       {{"/folder", "C:\\x", "/log", "l"}, Action::Refuse, "C:\\x", "l", "/folder needs /quiet or /check"},
       {{"/quiet"}, Action::Refuse, "", "", "need /folder PATH"},
       {{"/check"}, Action::Refuse, "", "", "need /folder PATH"},
-      {{"/quiet:yes", "/folder", "x"}, Action::Refuse, "", "", "Unknown option: /quiet:yes"},
+      {{"/quiet:yes", "/folder", "x"}, Action::Refuse, "", "", "/quiet takes no value."},
+      {{"/Check:Rahasia", "/folder", "x"}, Action::Refuse, "", "", "/Check takes no value."},
       {{"/password", "x"}, Action::Refuse, "", "", "Unknown option: /password"},
+      {{"/password:Rahasia"}, Action::Refuse, "", "", "Unknown option: /password"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(describe(c.arguments));
