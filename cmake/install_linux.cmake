@@ -1,8 +1,9 @@
 # What the Debian package installs, by the GNU directory conventions: the
-# program, its menu entry and icon, AppStream metainfo, the manual page, and
-# the copyright and changelog Debian asks of every package.
+# program, its menu entry and icons, AppStream metainfo, the manual page, and
+# the copyright and changelog Debian asks of every package, and lintian's
+# overrides.
 include(GNUInstallDirs)
-include(${PROJECT_SOURCE_DIR}/assets/icon/icon.cmake)
+include(${PROJECT_SOURCE_DIR}/assets/icon/hicolor.cmake)
 
 set(_packaging ${PROJECT_SOURCE_DIR}/packaging/linux)
 set(_generated ${PROJECT_BINARY_DIR}/packaging)
@@ -22,13 +23,19 @@ add_custom_command(
   VERBATIM)
 add_custom_target(lorvanta_package_files ALL
   DEPENDS ${_generated}/lorvanta.1.gz ${_generated}/changelog.gz)
+add_dependencies(lorvanta_package_files lorvanta_hicolor_icons)
 
 install(TARGETS lorvanta RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Debian's packages carry no .comment section (the compilers' versions), as
+# dh_strip removes it; CPack's strip keeps it.
+install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/lorvanta\" COMMAND_ERROR_IS_FATAL ANY)")
 install(FILES ${_packaging}/lorvanta.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
         RENAME ${LORVANTA_APP_ID}.desktop)
-install(FILES ${LORVANTA_ICON_PNG}
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
+install(DIRECTORY ${LORVANTA_HICOLOR_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 install(FILES ${_generated}/${LORVANTA_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${_generated}/lorvanta.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${_packaging}/copyright ${_generated}/changelog.gz DESTINATION ${_docdir})
+install(FILES ${_packaging}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME lorvanta)

@@ -12,7 +12,7 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_NAME Lorvanta)
   set(CPACK_PACKAGE_FILE_NAME Lorvanta-${LORVANTA_VERSION_TEXT}-win32)
-  # Opened in Explorer, the zip shows the three files at once.
+  # Opened in Explorer, the zip shows its four files at once.
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 else()
   set(CPACK_GENERATOR DEB)
@@ -22,6 +22,10 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # Qt's platform plugins (xcb, wayland) are no library the program links,
+  # so the libraries' dependencies miss them; without them it cannot start.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${LORVANTA_HOMEPAGE})
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   # The export-declaration application itself runs under Wine.
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS wine)

@@ -22,7 +22,8 @@ target_link_libraries(lorvanta_program PUBLIC lorvanta_toolkit lorvanta_database
                                               lorvanta_shell lorvanta_unattended ole32 comctl32
                                               shell32)
 
-add_executable(Lorvanta WIN32 main_win32.cpp ${CMAKE_CURRENT_BINARY_DIR}/lorvanta.rc
+# tick_count_win32.cpp: an object of its own, so that it is always linked.
+add_executable(Lorvanta WIN32 main_win32.cpp tick_count_win32.cpp ${CMAKE_CURRENT_BINARY_DIR}/lorvanta.rc
                              ${CMAKE_CURRENT_BINARY_DIR}/icon.rc)
 add_dependencies(Lorvanta lorvanta_icon)
 target_link_libraries(Lorvanta PRIVATE lorvanta_program)

@@ -1,5 +1,7 @@
 #include "common/utf16.h"
 
+#include <utility>
+
 namespace lorvanta {
 
 std::string toUtf8(std::u16string_view text) {
@@ -33,28 +35,49 @@ std::string toUtf8(std::u16string_view text) {
   return out;
 }
 
+namespace {
+
+// The code point of the UTF-8 sequence at text[i] and its length in bytes;
+// length 0 when the bytes there are no valid sequence.
+std::pair<char32_t, size_t> sequenceAt(std::string_view text, size_t i) {
+  const auto b = static_cast<unsigned char>(text[i]);
+  int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+  char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+  bool ok = extra >= 0 && i + static_cast<size_t>(extra) < text.size();
+  for (int k = 1; ok && k <= extra; ++k) {
+    const auto cb = static_cast<unsigned char>(text[i + k]);
+    if ((cb & 0xC0) != 0x80) ok = false;
+    c = (c << 6) | (cb & 0x3F);
+  }
+  static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+  if (ok && (c < kMin[extra] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))) ok = false;
+  if (!ok) return {0, 0};
+  return {c, static_cast<size_t>(extra) + 1};
+}
+
+}  // namespace
+
+bool isValidUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const size_t length = sequenceAt(text, i).second;
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
 std::u16string fromUtf8(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());
   size_t i = 0;
   while (i < text.size()) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-    char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-    bool ok = extra >= 0 && i + static_cast<size_t>(extra) < text.size();
-    for (int k = 1; ok && k <= extra; ++k) {
-      const auto cb = static_cast<unsigned char>(text[i + k]);
-      if ((cb & 0xC0) != 0x80) ok = false;
-      c = (c << 6) | (cb & 0x3F);
-    }
-    static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-    if (ok && (c < kMin[extra] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))) ok = false;
-    if (!ok) {
+    auto [c, length] = sequenceAt(text, i);
+    if (length == 0) {
       out += u'\uFFFD';
       ++i;
       continue;
     }
-    i += extra + 1;
+    i += length;
     if (c >= 0x10000) {
       c -= 0x10000;
       out += static_cast<char16_t>(0xD800 + (c >> 10));

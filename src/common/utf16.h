@@ -8,5 +8,6 @@ namespace lorvanta {
 
 std::string toUtf8(std::u16string_view text);
 std::u16string fromUtf8(std::string_view text);  // invalid bytes become U+FFFD
+bool isValidUtf8(std::string_view text);
 
 }  // namespace lorvanta

@@ -68,10 +68,14 @@ std::u16string fromFailureCode(HRESULT hr) {
 // class, and ADO's adErrProviderNotFound.
 constexpr HRESULT kAdErrProviderNotFound = static_cast<HRESULT>(0x800A0E7A);
 
+// OLE DB's keywords are ASCII names; a plain loop, as Windows XP has no
+// CompareStringOrdinal.
 bool sameIgnoringCase(std::u16string_view a, std::u16string_view b) {
-  return CompareStringOrdinal(reinterpret_cast<const wchar_t*>(a.data()), static_cast<int>(a.size()),
-                              reinterpret_cast<const wchar_t*>(b.data()), static_cast<int>(b.size()),
-                              TRUE) == CSTR_EQUAL;
+  const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; };
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
 }
 
 // The last Provider keyword's value, as OLE DB takes it; none when absent or

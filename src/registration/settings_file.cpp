@@ -27,16 +27,42 @@ bool sameName(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
-std::u16string decoded(std::string_view bytes) {
-  if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
-    std::u16string text;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-      text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                    static_cast<unsigned char>(bytes[i + 1]) << 8);
-    return text;
+std::u16string fromUtf16(std::string_view bytes, bool bigEndian) {
+  std::u16string text;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const auto first = static_cast<unsigned char>(bytes[i]);
+    const auto second = static_cast<unsigned char>(bytes[i + 1]);
+    text += static_cast<char16_t>(bigEndian ? first << 8 | second : second << 8 | first);
   }
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-  return fromUtf8(bytes);
+  return text;
+}
+
+// Windows-1252 as MultiByteToWideChar reads it: 0x80-0x9F hold the code
+// page's own letters, its five unassigned bytes stay the C1 controls, and the
+// rest are Latin-1.
+std::u16string fromWindows1252(std::string_view bytes) {
+  static constexpr char16_t kFrom80[32] = {
+      u'\u20AC', u'\u0081', u'\u201A', u'\u0192', u'\u201E', u'\u2026', u'\u2020', u'\u2021',
+      u'\u02C6', u'\u2030', u'\u0160', u'\u2039', u'\u0152', u'\u008D', u'\u017D', u'\u008F',
+      u'\u0090', u'\u2018', u'\u2019', u'\u201C', u'\u201D', u'\u2022', u'\u2013', u'\u2014',
+      u'\u02DC', u'\u2122', u'\u0161', u'\u203A', u'\u0153', u'\u009D', u'\u017E', u'\u0178'};
+  std::u16string text;
+  text.reserve(bytes.size());
+  for (const char byte : bytes) {
+    const auto b = static_cast<unsigned char>(byte);
+    text += b >= 0x80 && b < 0xA0 ? kFrom80[b - 0x80] : static_cast<char16_t>(b);
+  }
+  return text;
+}
+
+// The BOM decides; without one, text that is not valid UTF-8 is what Notepad
+// saves as "ANSI" on these PCs.
+std::u16string decoded(std::string_view bytes) {
+  if (bytes.starts_with("\xFF\xFE")) return fromUtf16(bytes.substr(2), false);
+  if (bytes.starts_with("\xFE\xFF")) return fromUtf16(bytes.substr(2), true);
+  if (bytes.starts_with("\xEF\xBB\xBF")) return fromUtf8(bytes.substr(3));
+  if (isValidUtf8(bytes)) return fromUtf8(bytes);
+  return fromWindows1252(bytes);
 }
 
 std::u16string_view unquoted(std::u16string_view value) {

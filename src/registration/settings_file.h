@@ -3,8 +3,9 @@
 // without regard to case, the first entry counts, blanks around the key and
 // the value are dropped, and a value enclosed in matching double or single
 // quotes loses them and keeps everything between. Lines starting with ';' or
-// '#' are comments. The text is UTF-8 (an optional BOM is skipped) or UTF-16LE
-// with its BOM. Where no file or no key is found, the default applies.
+// '#' are comments. The text is UTF-16 with its BOM in either byte order,
+// UTF-8 with or without a BOM, or, when it is no valid UTF-8 and has no BOM,
+// Windows-1252. Where no file or no key is found, the default applies.
 #pragma once
 
 #include <filesystem>

@@ -19,5 +19,12 @@ TEST(Utf16, InvalidBytesBecomeReplacementCharacters) {
   EXPECT_EQ(toUtf8(u"\xD800"), "\xEF\xBF\xBD");     // lone surrogate
 }
 
+TEST(Utf16, TellsValidUtf8) {
+  for (const char* valid : {"", "abc", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xEF\xBF\xBD"})
+    EXPECT_TRUE(isValidUtf8(valid)) << valid;
+  for (const char* invalid : {"\xFC", "a\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80"})
+    EXPECT_FALSE(isValidUtf8(invalid)) << invalid;
+}
+
 }  // namespace
 }  // namespace lorvanta

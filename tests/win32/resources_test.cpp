@@ -71,9 +71,14 @@ TEST_F(ResourcesTest, VersionRecordHoldsExactlyTheGivenFields) {
   EXPECT_EQ(string(L"FileVersion"), LORVANTA_VERSION_TEXT);
   EXPECT_EQ(string(L"ProductVersion"), LORVANTA_VERSION_TEXT);
   EXPECT_EQ(string(L"ProductName"), L"Lorvanta");
-  for (const wchar_t* absent : {L"FileDescription", L"Comments", L"LegalCopyright",
-                                L"LegalTrademarks"})
-    EXPECT_EQ(string(absent), L"<absent>") << testing::PrintToString(std::wstring(absent));
+  EXPECT_EQ(string(L"InternalName"), L"Lorvanta");
+  EXPECT_EQ(string(L"OriginalFilename"), L"Lorvanta.exe");
+  EXPECT_EQ(string(L"FileDescription"), L"Lorvanta, code 455 (SSP) registration");
+  EXPECT_EQ(string(L"CompanyName"), L"The Lorvanta developers");
+  EXPECT_EQ(string(L"LegalCopyright"), L"Copyright (C) 2026 The Lorvanta developers. MIT License.");
+  EXPECT_EQ(string(L"Comments"),
+            L"Adds attachment-document code 455 (SSP) to the export-declaration database dbQOR.mdb");
+  EXPECT_EQ(string(L"LegalTrademarks"), L"<absent>");
 }
 
 TEST_F(ResourcesTest, ManifestAsksForCommonControls6AndDpiAwareness) {
