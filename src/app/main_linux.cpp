@@ -1,4 +1,4 @@
-// lorvanta: the window frmSelvandor on Qt. The program takes no arguments.
+// lorvanta: the window frmSelvandor on Qt, or with options an unattended run.
 #include "app/program_linux.h"
 
-int main() { return lorvanta::runProgram(); }
+int main(int argc, char** argv) { return lorvanta::runProgram(argc, argv); }

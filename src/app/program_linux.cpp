@@ -11,8 +11,10 @@
 
 namespace lorvanta {
 
-int runProgram() {
-  // Command-line arguments are not the program's: Qt sees only the name.
+namespace {
+
+int runWindow() {
+  // The window takes no arguments: Qt sees only the name.
   int argc = 1;
   char name[] = "lorvanta";
   char* argv[] = {name, nullptr};
@@ -30,6 +32,13 @@ int runProgram() {
   if (!window.load()) return kExitStatusOnHandlerError;
   window.show();
   return QApplication::exec();
+}
+
+}  // namespace
+
+int runProgram(int argc, char** argv) {
+  if (argc > 1) return runCommandLine(argc, argv);
+  return runWindow();
 }
 
 }  // namespace lorvanta

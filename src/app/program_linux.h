@@ -3,7 +3,12 @@
 
 namespace lorvanta {
 
-// Builds the window, runs its load step, shows it and runs the event loop.
-int runProgram();
+// Without arguments: builds the window, runs its load step, shows it and runs
+// the event loop. With arguments: what they ask (command_line_linux.cpp),
+// without Qt and without a display.
+int runProgram(int argc, char** argv);
+
+// The unattended run, the help, the version or the refusal; the exit status.
+int runCommandLine(int argc, char** argv);
 
 }  // namespace lorvanta

@@ -1,13 +1,13 @@
 #include "app/program_win32.h"
 
 #include <commctrl.h>
-#include <objbase.h>
 
 #include <exception>
 #include <memory>
 #include <new>
 #include <stdexcept>
 
+#include "app/com_apartment_win32.h"
 #include "common/utf16.h"
 #include "registration/database_access.h"
 #include "window/design.h"
@@ -16,20 +16,7 @@
 
 namespace lorvanta {
 
-namespace {
-
-class ComApartment {
- public:
-  ComApartment() {
-    const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    if (FAILED(hr)) throw std::runtime_error("COM could not be initialised.");
-  }
-  ~ComApartment() { CoUninitialize(); }
-  ComApartment(const ComApartment&) = delete;
-  ComApartment& operator=(const ComApartment&) = delete;
-};
-
-std::u16string describe(std::exception_ptr error) {
+std::u16string describeStoppingError(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
   } catch (const DatabaseError& e) {
@@ -42,8 +29,6 @@ std::u16string describe(std::exception_ptr error) {
     return u"An unexpected error occurred.";
   }
 }
-
-}  // namespace
 
 void reportStoppingError(HWND owner, const std::u16string& text) {
   // A quit message still in the queue would close the box at once.
@@ -72,12 +57,12 @@ int runProgram(HINSTANCE instance) {
       window.run();
     } catch (...) {
       reportStoppingError(reinterpret_cast<HWND>(window.nativeHandle()),
-                          describe(std::current_exception()));
+                          describeStoppingError(std::current_exception()));
       return kEscapedErrorStatus;
     }
     return 0;
   } catch (...) {
-    reportStoppingError(nullptr, describe(std::current_exception()));
+    reportStoppingError(nullptr, describeStoppingError(std::current_exception()));
     return kEscapedErrorStatus;
   }
 }

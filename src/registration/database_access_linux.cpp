@@ -19,6 +19,7 @@
 #include "jet/operation/value_convert.h"
 #include "registration/connection_string.h"
 #include "registration/database_access.h"
+#include "winpath/wine_prefix.h"
 #include "winpath/winpath.h"
 
 namespace lorvanta {
@@ -108,7 +109,10 @@ class JetConnection : public Connection {
     std::filesystem::path path = resolveWindowsPath(*dataSource);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-      fail(u"Could not find file '" + *dataSource + u"'.");
+      // Without the prefix or its drive, the usual message alone would not
+      // say that the search never reached the application's folder.
+      const std::u16string why = missingDriveExplanation(*dataSource);
+      fail(u"Could not find file '" + *dataSource + u"'." + (why.empty() ? u"" : u" " + why));
     }
     // The engine names files by their paths with links followed; the folder's
     // links are the user's own way to it (a Wine drive letter, say).

@@ -20,7 +20,7 @@ void FrmSelvandor::onCommand1Click() { runRegistration(view_, database_, cnDb, d
 void FrmSelvandor::onCommand2Click() { view_.close(); }
 
 void FrmSelvandor::onCommand3Click() {
-  const std::u16string picked = PickFolder(view_, u"Pilih Drive :", platform::programFolder());
+  const std::u16string picked = PickFolder(view_, u"Pilih Drive :", platform::folderDialogStart());
   if (!picked.empty()) view_.setDriveText(picked);
 }
 

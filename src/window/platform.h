@@ -13,4 +13,8 @@ bool ordinaryFileExists(const std::u16string& windowsPath);
 // Full path of the folder that holds the program's executable.
 std::u16string programFolder();
 
+// Where "..." opens the folder dialog: the program's folder on Windows; on
+// Linux the Wine prefix's drive C: when there is one, else the program's folder.
+std::u16string folderDialogStart();
+
 }  // namespace lorvanta::platform

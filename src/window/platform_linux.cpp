@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "common/utf16.h"
+#include "winpath/wine_prefix.h"
 #include "winpath/winpath.h"
 
 namespace lorvanta::platform {
@@ -17,6 +18,12 @@ std::u16string programFolder() {
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   return fromUtf8(exe.parent_path().string());
+}
+
+std::u16string folderDialogStart() {
+  // The program's own folder (/usr/bin) holds nothing a user would pick.
+  if (const auto drive = driveCFolder()) return fromUtf8(drive->string());
+  return programFolder();
 }
 
 }  // namespace lorvanta::platform

@@ -36,4 +36,6 @@ std::u16string programFolder() {
   return std::u16string(path.begin(), path.end());
 }
 
+std::u16string folderDialogStart() { return programFolder(); }
+
 }  // namespace lorvanta::platform

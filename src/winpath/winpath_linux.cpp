@@ -1,11 +1,11 @@
 #include "winpath/winpath.h"
 
-#include <cstdlib>
 #include <string_view>
 #include <vector>
 
 #include "common/utf16.h"
 #include "winpath/wine_names.h"
+#include "winpath/wine_prefix.h"
 
 namespace fs = std::filesystem;
 
@@ -30,13 +30,6 @@ std::vector<std::string> components(std::string_view text) {
     start = end + 1;
   }
   return parts;
-}
-
-fs::path winePrefix() {
-  const char* prefix = std::getenv("WINEPREFIX");
-  if (prefix && *prefix) return prefix;
-  const char* home = std::getenv("HOME");
-  return fs::path(home ? home : "") / ".wine";
 }
 
 bool isDriveLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <cstdlib>
 #include <functional>
 
 #include "common/utf16.h"
@@ -39,6 +41,14 @@ class NoDatabase : public DatabaseAccess {
 
 QString qtext(const std::u16string& s) { return QString::fromStdString(toUtf8(s)); }
 
+class ScopedWinePrefix {
+ public:
+  explicit ScopedWinePrefix(const QString& path) { setenv("WINEPREFIX", path.toUtf8().constData(), 1); }
+  ~ScopedWinePrefix() { unsetenv("WINEPREFIX"); }
+  ScopedWinePrefix(const ScopedWinePrefix&) = delete;
+  ScopedWinePrefix& operator=(const ScopedWinePrefix&) = delete;
+};
+
 struct ButtonCase {
   const char* name;
   std::u16string typed;
@@ -52,6 +62,8 @@ TEST_P(BrowseButton, OpensAtTheProgramFolderAndPutsAPickedFolderIntoTheBox) {
   QTemporaryDir temp;
   ASSERT_TRUE(temp.isValid());
   ASSERT_TRUE(QDir(temp.path()).mkpath("Tarvosel/QOR54"));
+  // No Wine prefix, so no drive C: to start at.
+  const ScopedWinePrefix prefix(temp.path() + "/no-prefix");
   WindowStandIn window;
   window.show();
   window.drive = GetParam().typed;
@@ -103,6 +115,29 @@ INSTANTIATE_TEST_SUITE_P(
                      return platform::programFolder();
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// With a Wine prefix, the dialog starts at its drive C: (where the
+// application is) rather than at /usr/bin.
+TEST(BrowseButtonInAPrefix, OpensAtTheDriveC) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  ASSERT_TRUE(QDir(temp.path()).mkpath("prefix/drive_c/Tarvosel/QOR54"));
+  ASSERT_TRUE(QDir(temp.path()).mkpath("prefix/dosdevices"));
+  ASSERT_TRUE(QFile::link("../drive_c", temp.path() + "/prefix/dosdevices/c:"));
+  const ScopedWinePrefix prefix(temp.path() + "/prefix");
+  const QString driveC = QDir(temp.path() + "/prefix/drive_c").canonicalPath();
+  WindowStandIn window;
+  window.show();
+  NoDatabase database;
+  FrmSelvandor form(window, database);
+
+  whenDialogOpens([&](const OpenDialog& d) {
+    EXPECT_EQ(d.currentPath(), driveC);
+    d.ok().click();
+  });
+  form.onCommand3Click();
+  EXPECT_EQ(window.drive, fromUtf8(driveC.toStdString()));
+}
 
 }  // namespace
 }  // namespace lorvanta

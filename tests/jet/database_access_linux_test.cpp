@@ -230,5 +230,51 @@ TEST(DatabaseAccessLinux, MessagesNameTheFolderAsTheUserGaveIt) {
   }
 }
 
+// Without the prefix, or without its drive, the search never reached the
+// application's folder: the message says where it looked.
+TEST(DatabaseAccessLinux, MissingPrefixOrDriveIsNamed) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("lorvanta-prefixless-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "home");
+  fs::create_directories(root / "driveless" / "dosdevices");
+  fs::create_directories(root / "whole" / "drive_c");
+  fs::create_directories(root / "whole" / "dosdevices");
+  fs::create_directory_symlink("../drive_c", root / "whole" / "dosdevices" / "c:");
+  const std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  const std::string r = root.string();
+  const std::string notFound = "Could not find file 'C:\\Tarvosel\\QOR54\\dbQOR.mdb'.";
+  const struct {
+    const char* winePrefix;  // nullptr: unset
+    std::u16string folder;
+    std::string message;
+  } cases[] = {
+      {nullptr, u"C:\\Tarvosel\\QOR54",
+       notFound + " There is no Wine prefix at " + r + "/home/.wine (WINEPREFIX is not set); the folder searched was " +
+           r + "/home/.wine/dosdevices/c:/Tarvosel/QOR54."},
+      {"absent", u"C:\\Tarvosel\\QOR54",
+       notFound + " There is no Wine prefix at " + r + "/absent (WINEPREFIX); the folder searched was " + r +
+           "/absent/dosdevices/c:/Tarvosel/QOR54."},
+      {"driveless", u"c:\\Tarvosel\\QOR54",
+       "Could not find file 'c:\\Tarvosel\\QOR54\\dbQOR.mdb'. The Wine prefix " + r + "/driveless has no drive C: (" + r +
+           "/driveless/dosdevices/c: is missing); the folder searched was " + r +
+           "/driveless/dosdevices/c:/Tarvosel/QOR54."},
+      {"whole", u"C:\\Tarvosel\\QOR54", notFound},
+      {"absent", fromUtf8(r + "/absent/QOR54"), "Could not find file '" + r + "/absent/QOR54\\dbQOR.mdb'."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    if (c.winePrefix) setenv("WINEPREFIX", (r + "/" + c.winePrefix).c_str(), 1);
+    else unsetenv("WINEPREFIX");
+    setenv("HOME", (r + "/home").c_str(), 1);
+    const Outcome o = run(buildConnectionString(c.folder, u"CopperLeafStorm"));
+    EXPECT_EQ(o.failedAt, "open");
+    EXPECT_EQ(toUtf8(o.description), c.message);
+  }
+  unsetenv("WINEPREFIX");
+  setenv("HOME", saved_home.c_str(), 1);
+  fs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace lorvanta

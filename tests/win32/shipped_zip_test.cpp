@@ -2,15 +2,18 @@
 // folder whose name has a blank and non-ASCII letters. The script names the
 // exe (LORVANTA_SHIPPED_PROGRAM, a host path) and the version it expects
 // (LORVANTA_SHIPPED_VERSION), and reads from Wine's trace which password the
-// Lorvanta.ini beside the exe gave.
+// Lorvanta.ini beside the exe gave, in the window and in the unattended run.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app_driver.h"
+#include "console_run.h"
 
 namespace lorvanta::test {
 namespace {
@@ -64,6 +67,28 @@ TEST(ShippedZip, StartsReadsItsIniOnOkAndEndsOnCancelWithZero) {
 
   lorvanta.click(lorvanta.control(L"Button", L"Cancel"));
   EXPECT_EQ(lorvanta.waitForExit(), 0);
+}
+
+// As a deployment script runs it, with the log beside the exe (a folder
+// name with a blank and non-ASCII letters): no window, the answer printed
+// and logged, exit status 1 (no Jet provider under Wine).
+TEST(ShippedZip, UnattendedRunPrintsAndLogsTheAnswer) {
+  const std::wstring program = windowsPathOfHostPath(environment(L"LORVANTA_SHIPPED_PROGRAM"));
+  ASSERT_FALSE(program.empty()) << "LORVANTA_SHIPPED_PROGRAM names no program";
+  const std::wstring log = program.substr(0, program.find_last_of(L'\\')) + L"\\lorvanta.log";
+  DeleteFileW(log.c_str());
+  const std::string answer =
+      "Insert gagal.\r\nProvider cannot be found. It may not be properly installed.\r\n";
+
+  const ConsoleRun run =
+      runWithPipedOutput(program, L"/folder \"C:\\Tarvosel\\QOR54\" /quiet /log \"" + log + L"\"");
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.output, answer);
+  EXPECT_FALSE(run.showedAWindow);
+  std::ifstream in(log.c_str(), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "\xEF\xBB\xBF" + answer);
+  in.close();
+  DeleteFileW(log.c_str());
 }
 
 }  // namespace

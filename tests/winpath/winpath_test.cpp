@@ -1,10 +1,12 @@
 #include "winpath/winpath.h"
+#include "winpath/wine_prefix.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -96,6 +98,20 @@ TEST_F(WinPathTest, PathsWithoutDriveAreHostPaths) {
   EXPECT_EQ(resolveWindowsPath(u"relative\\folder/dbQOR.mdb"), fs::path("relative/folder/dbQOR.mdb"));
   EXPECT_EQ(resolveWindowsPath(u"/srv/QOR54\\dbQOR.mdb"), fs::path("/srv/QOR54/dbQOR.mdb"));
   EXPECT_EQ(resolveWindowsPath(u""), fs::path());
+}
+
+TEST_F(WinPathTest, DriveCIsTheFolderDosdevicesPointsTo) {
+  EXPECT_EQ(driveCFolder(), std::optional<fs::path>(prefix_ / "drive_c"));
+  fs::remove(prefix_ / "dosdevices" / "c:");
+  EXPECT_EQ(driveCFolder(), std::nullopt);
+  setenv("WINEPREFIX", (root_ / "absent").c_str(), 1);
+  EXPECT_EQ(driveCFolder(), std::nullopt);
+}
+
+TEST_F(WinPathTest, NothingToExplainWhenPrefixAndDriveAreThere) {
+  EXPECT_EQ(missingDriveExplanation(u"C:\\Tarvosel\\Missing"), u"");
+  EXPECT_EQ(missingDriveExplanation(u"/no/such/host/folder"), u"");
+  EXPECT_NE(missingDriveExplanation(u"D:\\Data"), u"") << "d: points nowhere";
 }
 
 }  // namespace

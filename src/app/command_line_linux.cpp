@@ -1,0 +1,85 @@
+// lorvanta's options: the unattended run on a folder, --help and --version,
+// all without Qt, so that no display is needed.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "app/program_linux.h"
+#include "common/utf16.h"
+#include "registration/database_access.h"
+#include "registration/settings.h"
+#include "unattended/command_line.h"
+#include "unattended/unattended_run.h"
+
+namespace lorvanta {
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: lorvanta [--folder PATH (--no-window | --check)]\n";
+
+constexpr const char* kHelp =
+    "Add attachment-document code 455 (SSP) to the export-declaration database\n"
+    "dbQOR.mdb. Without options, open the window.\n"
+    "\n"
+    "      --folder=PATH  the application's folder: a Windows path such as\n"
+    "                       C:\\Tarvosel\\QOR54 (looked up in the Wine prefix) or a\n"
+    "                       host path\n"
+    "      --no-window    add the code in PATH without a window and print the\n"
+    "                       answer: \"Selesai\", or \"Insert gagal.\" and the reason\n"
+    "      --check        only say whether the code is in PATH; change nothing\n"
+    "      --help         display this help and exit\n"
+    "      --version      output version information and exit\n"
+    "\n"
+    "The database password comes from the settings file\n"
+    "($XDG_CONFIG_HOME/lorvanta/lorvanta.ini), never from the command line.\n"
+    "\n"
+    "Exit status:\n"
+    " 0  \"Selesai\"; with --check: the code is there\n"
+    " 1  \"Insert gagal.\"; with --check: the check failed\n"
+    " 2  the options were wrong\n"
+    " 3  with --check: the code is not there\n";
+
+constexpr const char* kVersion =
+    "lorvanta (Lorvanta) " LORVANTA_VERSION_TEXT "\n"
+    "Copyright (c) The Lorvanta developers.\n"
+    "License: MIT <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
+int print(const Answer& answer) {
+  for (const std::u16string& line : answer.lines) std::printf("%s\n", toUtf8(line).c_str());
+  return answer.exitStatus;
+}
+
+}  // namespace
+
+int runCommandLine(int argc, char** argv) {
+  const CommandLine line = parseGnuCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  try {
+    switch (line.action) {
+      case Action::Help:
+        std::printf("%s%s", kUsage, kHelp);
+        return 0;
+      case Action::Version:
+        std::printf("%s", kVersion);
+        return 0;
+      case Action::Register:
+        return print(registerWithoutWindow(*makePlatformDatabaseAccess(), line.folder, dbPassword()));
+      case Action::Check:
+        return print(checkWithoutWindow(*makePlatformDatabaseAccess(), line.folder, dbPassword()));
+      case Action::Window:
+      case Action::Refuse:
+        break;
+    }
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "lorvanta: %s\n", error.what());
+    return kExitFailed;
+  }
+  std::fprintf(stderr, "lorvanta: %s\n%sTry 'lorvanta --help' for more information.\n",
+               toUtf8(line.problem).c_str(), kUsage);
+  return kExitUsage;
+}
+
+}  // namespace lorvanta
