@@ -54,7 +54,7 @@ std::string isoDate(double ole) {
   long long y = yoe + era * 400, doy = doe - (365 * yoe + yoe / 4 - yoe / 100), mp = (5 * doy + 2) / 153;
   long long d = doy - (153 * mp + 2) / 5 + 1, m = mp < 10 ? mp + 3 : mp - 9;
   y += m <= 2;
-  char out[40];
+  char out[8 * 21];  // room for seven numbers of any size
   std::snprintf(out, sizeof out, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld.%03lldZ", y, m, d,
                 rest / 3600000, rest / 60000 % 60, rest / 1000 % 60, rest % 1000);
   return out;

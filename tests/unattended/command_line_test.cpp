@@ -28,7 +28,9 @@ void expectParsed(const CommandLine& line, const Case& c) {
   EXPECT_EQ(toUtf8(line.folder), c.folder);
   EXPECT_EQ(toUtf8(line.logFile), c.logFile);
   EXPECT_NE(toUtf8(line.problem).find(c.problem), std::string::npos) << toUtf8(line.problem);
-  if (c.action != Action::Refuse) EXPECT_EQ(line.problem, u"");
+  if (c.action != Action::Refuse) {
+    EXPECT_EQ(line.problem, u"");
+  }
 }
 
 TEST(GnuCommandLine, Table) {
@@ -63,7 +65,9 @@ TEST(GnuCommandLine, Table) {
     SCOPED_TRACE(describe(c.arguments));
     const CommandLine line = parseGnuCommandLine(c.arguments);
     expectParsed(line, c);
-    if (c.action == Action::Refuse) EXPECT_EQ(line.folder, u"");
+    if (c.action == Action::Refuse) {
+      EXPECT_EQ(line.folder, u"");
+    }
   }
 }
 

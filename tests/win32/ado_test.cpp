@@ -63,7 +63,9 @@ TEST_F(AdoTest, OpeningAMissingDatabaseFailsWithADescription) {
     GTEST_SKIP() << "a Jet provider opened a database that does not exist";
   } catch (const DatabaseError& error) {
     expectUsableDescription(error);
-    if (!jetProviderRegistered()) EXPECT_EQ(error.description(), kProviderNotFound);
+    if (!jetProviderRegistered()) {
+      EXPECT_EQ(error.description(), kProviderNotFound);
+    }
   }
 }
 

@@ -8,8 +8,9 @@ namespace {
 
 TEST(TickCount, TheImportSlotHoldsTheProgramsOwnCountInMilliseconds) {
   using Count = ULONGLONG(WINAPI*)();
-  const auto system =
-      reinterpret_cast<Count>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetTickCount64"));
+  // Through void(*)(), the pointer type that stands for any function.
+  const auto system = reinterpret_cast<Count>(
+      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetTickCount64")));
   ASSERT_NE(system, nullptr);
   const Count linked = &GetTickCount64;
   EXPECT_NE(linked, system) << "kernel32's GetTickCount64 was linked";

@@ -118,10 +118,12 @@ TEST(WindowE2eTest, ControlsTextsPositionsAndTabOrder) {
     EXPECT_EQ((style & WS_TABSTOP) != 0, expected.tabStop);
     EXPECT_TRUE(IsWindowVisible(control));
     EXPECT_TRUE(IsWindowEnabled(control));
-    if (expected.className == std::wstring(L"Button"))
+    if (expected.className == std::wstring(L"Button")) {
       EXPECT_EQ(style & BS_TYPEMASK, BS_PUSHBUTTON) << "no button is the default";
-    if (expected.className == std::wstring(L"Static"))
+    }
+    if (expected.className == std::wstring(L"Static")) {
       EXPECT_TRUE(style & SS_NOPREFIX) << "no access keys";
+    }
     if (expected.className == std::wstring(L"Edit")) {
       EXPECT_TRUE(style & ES_AUTOHSCROLL);
       EXPECT_FALSE(style & ES_MULTILINE);
@@ -187,16 +189,19 @@ TEST(WindowE2eTest, OkOnAFolderReportsTheFailureAndKeepsTheWindow) {
   ASSERT_TRUE(waitUntil([&] { return (box = messageBoxOf(program)) != nullptr; }));
   EXPECT_EQ(GetWindow(box, GW_OWNER), program.mainWindow());
   std::wstring message;
-  for (HWND label : visibleChildren(box, L"Static"))
-    if (textOf(label).rfind(L"Insert gagal.", 0) == 0) message = textOf(label);
   const std::wstring prefix = L"Insert gagal.\r\n";
+  for (HWND label : visibleChildren(box, L"Static")) {
+    const std::wstring text = textOf(label);
+    if (text.starts_with(L"Insert gagal.")) message = text;
+  }
   ASSERT_EQ(message.substr(0, prefix.size()), prefix) << testing::PrintToString(message);
   const std::wstring description = message.substr(prefix.size());
   EXPECT_FALSE(description.empty());
   EXPECT_NE(description.back(), L'\n') << "the message ends in an empty line";
   EXPECT_EQ(description.find(L"CopperLeafStorm"), std::wstring::npos);
-  if (!jetProviderRegistered())
+  if (!jetProviderRegistered()) {
     EXPECT_EQ(description, L"Provider cannot be found. It may not be properly installed.");
+  }
 
   const std::vector<HWND> buttons = visibleChildren(box, L"Button");
   ASSERT_EQ(buttons.size(), 1u);

@@ -72,8 +72,6 @@ double asNumber(const ExprValue& v, const char* what) {
   fail(std::string("'") + toUtf8(v.text) + "' is no number (" + what + ")");
 }
 
-bool isNumeric(const ExprValue& v) { return v.kind != Kind::Text && v.kind != Kind::Null; }
-
 int compareText(const std::u16string& a, const std::u16string& b) {
   KeyBytes ka, kb;
   if (encodeGeneralText(a, true, ka) && encodeGeneralText(b, true, kb) && ka != kb) return ka < kb ? -1 : 1;

@@ -87,7 +87,6 @@ class Pager {
 
   // Write side.
   void begin();  // refuses a file opened read-only
-  bool inTransaction() const { return inTransaction_; }
   PageData& stage(std::uint32_t page);
   std::uint32_t append();  // a zeroed page past the current end, staged
   std::vector<std::uint32_t> stagedPages() const;

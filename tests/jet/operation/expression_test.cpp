@@ -262,7 +262,7 @@ TEST(Expression, DefaultsOfEveryTypeGoInThroughTheInsert) {
   t.rows = [n = 0, columns = std::size(cases) + 1](Row& out) mutable {
     if (n++ == 1) return false;
     out.assign(columns, Value{});
-    out[0] = Value{format::kTypeLong, false, 1};
+    out[0] = create::integerValue(1);
     return true;
   };
   create::DatabaseDesign design;

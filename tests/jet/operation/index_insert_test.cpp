@@ -566,7 +566,7 @@ TEST(IndexInsert, RefusesWhatItCannotKeepExactly) {
     Value kdRec = c.kdRec == u"<null>" ? kNull : text(c.kdRec);
     Row row = makeRow(table.def, {{u"KdTab", text(u"06")}, {u"KdRec", kdRec}});
     if (table.def.findColumn(u"KdTab")->type == format::kTypeDouble) {
-      row[0] = Value{format::kTypeDouble, false, 0, 6.0};
+      row[0] = create::realValue(6.0);
     }
     std::string error = errorOf([&] { checkIndexInsert(s.pager(), table, row); });
     if (c.expected.empty()) {

@@ -102,14 +102,18 @@ void expectAllOrNothingUnderEveryFault(const std::filesystem::path& fixture) {
         const bool stopped = fault != Fault::Fail;
         if (!stopped) {
           EXPECT_TRUE(run.threw);
-          if (!run.uncertain) EXPECT_TRUE(memory.contents(kDb) == original) << "not restored at once";
+          if (!run.uncertain) {
+            EXPECT_TRUE(memory.contents(kDb) == original) << "not restored at once";
+          }
         }
         memory.crash([&](const std::filesystem::path& p) { return (policy & (p == kDb ? 1 : 2)) != 0; },
                      (policy & 4) != 0);
         const Bytes after = recovered(memory);
         const bool isChanged = after == changed;
         EXPECT_TRUE(isChanged || after == original) << "neither without the row nor with all of it";
-        if (!stopped && !run.uncertain) EXPECT_FALSE(isChanged);
+        if (!stopped && !run.uncertain) {
+          EXPECT_FALSE(isChanged);
+        }
         ++outcomes[isChanged];
       }
     }

@@ -27,12 +27,7 @@ std::string hex(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-Column column(std::uint8_t type) {
-  Column c;
-  c.name = u"F";
-  c.type = type;
-  return c;
-}
+Column column(std::uint8_t type) { return Column{.name = u"F", .type = type}; }
 
 TEST(InsertRules, TextIsConvertedAsJetConvertsIt) {
   struct Case {

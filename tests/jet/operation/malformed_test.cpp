@@ -166,7 +166,9 @@ TEST(Malformed, EveryDamagedFileFailsCleanly) {
       std::string what = e.what();
       EXPECT_EQ(e.kind(), c.kind) << what;
       EXPECT_NE(what.find(c.mentions), std::string::npos) << what;
-      if (c.kind == ErrorKind::Corrupt) EXPECT_NE(what.find("(page "), std::string::npos) << what;
+      if (c.kind == ErrorKind::Corrupt) {
+        EXPECT_NE(what.find("(page "), std::string::npos) << what;
+      }
       EXPECT_EQ(what.find("CopperLeafStorm"), std::string::npos);
     }
   }

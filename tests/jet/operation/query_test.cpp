@@ -59,7 +59,9 @@ TEST(Query, ExistenceQueryGivesTheSameRowsBothWays) {
     EXPECT_EQ(automatic.rows.size(), c.rows);
     EXPECT_EQ(sorted(automatic.rows), sorted(scan.rows));
     EXPECT_EQ(automatic.method.rfind("index", 0) == 0, c.byIndex) << automatic.method;
-    if (c.byIndex) EXPECT_LE(fetches, 8u) << "an index walk reads a few pages";
+    if (c.byIndex) {
+      EXPECT_LE(fetches, 8u) << "an index walk reads a few pages";
+    }
   }
   auto big = openFixture("big-multilevel.mdb");
   EXPECT_EQ(runQuery(*big, parseQuery(u"SELECT * FROM tblTabel WHERE KdTab='06' AND KdRec='0455'"))

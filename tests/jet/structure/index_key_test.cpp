@@ -142,7 +142,9 @@ TEST(IndexKey, StoredKeysDecodeAndReEncodeToTheirBytes) {
               return false;
             }
             const KeyBytes stored(key.begin(), key.begin() + static_cast<std::ptrdiff_t>(segment->length));
-            if (segment->value) EXPECT_EQ(encodeSegment(c, *segment->value, ic.ascending), stored) << where;
+            if (segment->value) {
+              EXPECT_EQ(encodeSegment(c, *segment->value, ic.ascending), stored) << where;
+            }
             const Value& value = row[static_cast<std::size_t>(&c - t.columns.data())];
             KeyBytes fromRow;
             try {
@@ -210,12 +212,6 @@ TEST(IndexKey, EveryTypeSortsAsJetSortsIt) {
   auto real = [&](std::uint8_t type, double d) { Value x = v(type); x.real = d; return x; };
   auto bytes = [&](std::uint8_t type, std::vector<std::uint8_t> b) { Value x = v(type); x.bytes = std::move(b); return x; };
   auto text = [&](std::u16string s) { Value x = v(format::kTypeText); x.text = std::move(s); return x; };
-  auto decimal = [&](const char* s) {
-    Value x = v(format::kTypeNumeric);
-    x.bytes = decimalToRow(*parseDecimal(s, 28, 2));
-    x.scale = 2;
-    return x;
-  };
   auto guid = [&](const char* s) {
     Column c = typedColumn(format::kTypeGuid);
     return convertText(c, fromUtf8(s));
@@ -259,7 +255,9 @@ TEST(IndexKey, EveryTypeSortsAsJetSortsIt) {
         auto back = decodeSegment(column, keys.back(), ascending);
         ASSERT_TRUE(back);
         EXPECT_EQ(back->length, keys.back().size());
-        if (back->value) EXPECT_EQ(encodeSegment(column, *back->value, ascending), keys.back());
+        if (back->value) {
+          EXPECT_EQ(encodeSegment(column, *back->value, ascending), keys.back());
+        }
       }
       if (c.type != format::kTypeBoolean && !ascending) keys.push_back(encodeSegment(column, Value{}, false));
       for (std::size_t i = 1; i < keys.size(); ++i) {
