@@ -28,8 +28,8 @@ int runWindow() {
   const auto database = makePlatformDatabaseAccess();
   MainWindowQt window;
   FrmSelvandor form(window, *database);
-  bindHandlers(window, form);
-  if (!window.load()) return kExitStatusOnHandlerError;
+  window.bind(form);
+  if (!window.load()) return kEscapedErrorStatus;
   window.show();
   return QApplication::exec();
 }

@@ -47,12 +47,12 @@ int runProgram(HINSTANCE instance) {
     const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     const std::unique_ptr<DatabaseAccess> database = makePlatformDatabaseAccess();
-    Win32MainWindow window(instance);
+    MainWindowWin32 window(instance);
     FrmSelvandor form(window, *database);
     window.bind(form);
     // The window stays until the report is closed, as its owner.
     try {
-      form.onLoad();
+      window.load();
       window.show();
       window.run();
     } catch (...) {

@@ -9,7 +9,7 @@ class QWidget;
 
 namespace lorvanta {
 
-inline constexpr int kExitStatusOnHandlerError = 1;
+inline constexpr int kEscapedErrorStatus = 1;
 
 // Runs the handler. When it throws, reports the error in a message box owned by
 // `owner` and returns false; the caller then ends the program.

@@ -119,7 +119,7 @@ bool MainWindowQt::load() { return runHandlerReportingErrors(&widget_, handlers_
 
 void MainWindowQt::runClickHandler(const std::function<void()>& handler) {
   if (!runHandlerReportingErrors(&widget_, handler))
-    QCoreApplication::exit(kExitStatusOnHandlerError);
+    QCoreApplication::exit(kEscapedErrorStatus);
 }
 
 void MainWindowQt::show() {
@@ -157,9 +157,9 @@ std::uintptr_t MainWindowQt::nativeHandle() const {
   return reinterpret_cast<std::uintptr_t>(static_cast<const QWidget*>(&widget_));
 }
 
-void bindHandlers(MainWindowQt& window, FrmSelvandor& form) {
-  window.setHandlers({[&form] { form.onLoad(); }, [&form] { form.onCommand1Click(); },
-                      [&form] { form.onCommand2Click(); }, [&form] { form.onCommand3Click(); }});
+void MainWindowQt::bind(FrmSelvandor& form) {
+  setHandlers({[&form] { form.onLoad(); }, [&form] { form.onCommand1Click(); },
+               [&form] { form.onCommand2Click(); }, [&form] { form.onCommand3Click(); }});
 }
 
 }  // namespace lorvanta

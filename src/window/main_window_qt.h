@@ -35,8 +35,10 @@ class MainWindowQt final : public MainWindowView {
   MainWindowQt();
 
   void setHandlers(WindowHandlers handlers);
+  // Binds the window's events to frmSelvandor's handlers.
+  void bind(FrmSelvandor& form);
   // Runs the load handler. False when it failed (already reported): the
-  // program then ends with kExitStatusOnHandlerError.
+  // program then ends with kEscapedErrorStatus.
   bool load();
   // Shows the window centred on the screen, without a task-bar button.
   void show();
@@ -58,8 +60,5 @@ class MainWindowQt final : public MainWindowView {
   QLineEdit* txtDrive_ = nullptr;
   WindowHandlers handlers_;
 };
-
-// Binds the window's events to frmSelvandor's handlers.
-void bindHandlers(MainWindowQt& window, FrmSelvandor& form);
 
 }  // namespace lorvanta

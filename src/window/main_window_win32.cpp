@@ -67,7 +67,7 @@ void registerClass(HINSTANCE instance, const wchar_t* name, WNDPROC proc, HICON 
 
 }  // namespace
 
-Win32MainWindow::Win32MainWindow(HINSTANCE instance) : instance_(instance) {
+MainWindowWin32::MainWindowWin32(HINSTANCE instance) : instance_(instance) {
   // The icon is optional: a build without the resource shows the system's.
   icon_ = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(LORVANTA_ICON_RESOURCE),
                                         IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
@@ -99,13 +99,13 @@ Win32MainWindow::Win32MainWindow(HINSTANCE instance) : instance_(instance) {
   createControls(dpi);
 }
 
-Win32MainWindow::~Win32MainWindow() {
+MainWindowWin32::~MainWindowWin32() {
   if (window_) DestroyWindow(window_);
   if (owner_) DestroyWindow(owner_);
   if (font_) DeleteObject(font_);
 }
 
-void Win32MainWindow::createControls(int dpi) {
+void MainWindowWin32::createControls(int dpi) {
   // Creation order is the Z order, which is the order Tab follows.
   std::array<std::size_t, kFrmSelvandorControls.size()> order{};
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -130,7 +130,9 @@ void Win32MainWindow::createControls(int dpi) {
   }
 }
 
-void Win32MainWindow::show() {
+void MainWindowWin32::load() { form_->onLoad(); }
+
+void MainWindowWin32::show() {
   RECT rect;
   GetWindowRect(window_, &rect);
   const int width = rect.right - rect.left;
@@ -143,7 +145,7 @@ void Win32MainWindow::show() {
   UpdateWindow(window_);
 }
 
-void Win32MainWindow::run() {
+void MainWindowWin32::run() {
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     if (window_ && isEnterOrEsc(msg) && (msg.hwnd == window_ || IsChild(window_, msg.hwnd)))
@@ -155,11 +157,11 @@ void Win32MainWindow::run() {
   if (escapedError_) std::rethrow_exception(escapedError_);
 }
 
-std::uintptr_t Win32MainWindow::nativeHandle() const {
+std::uintptr_t MainWindowWin32::nativeHandle() const {
   return reinterpret_cast<std::uintptr_t>(window_);
 }
 
-std::u16string Win32MainWindow::driveText() const {
+std::u16string MainWindowWin32::driveText() const {
   const int length = GetWindowTextLengthW(txtDrive_);
   std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
   const int copied = GetWindowTextW(txtDrive_, text.data(), length + 1);
@@ -167,27 +169,27 @@ std::u16string Win32MainWindow::driveText() const {
   return std::u16string(text.begin(), text.end());
 }
 
-void Win32MainWindow::setDriveText(const std::u16string& text) {
+void MainWindowWin32::setDriveText(const std::u16string& text) {
   if (!SetWindowTextW(txtDrive_, wide(text).c_str()))
     throw std::runtime_error("The folder text could not be set.");
 }
 
-void Win32MainWindow::showMessage(const std::u16string& text) {
+void MainWindowWin32::showMessage(const std::u16string& text) {
   const std::wstring caption = wide(kApplicationTitle);
   MessageBoxW(window_, wide(text).c_str(), caption.c_str(), MB_OK);
 }
 
-void Win32MainWindow::close() {
+void MainWindowWin32::close() {
   if (window_) DestroyWindow(window_);
 }
 
-LRESULT CALLBACK Win32MainWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam,
+LRESULT CALLBACK MainWindowWin32::windowProc(HWND hwnd, UINT message, WPARAM wParam,
                                              LPARAM lParam) {
   if (message == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
   }
-  auto* self = reinterpret_cast<Win32MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  auto* self = reinterpret_cast<MainWindowWin32*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
   if (message == WM_NCDESTROY) {
     self->window_ = nullptr;
@@ -199,7 +201,7 @@ LRESULT CALLBACK Win32MainWindow::windowProc(HWND hwnd, UINT message, WPARAM wPa
   return self->handle(message, wParam, lParam);
 }
 
-LRESULT Win32MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT MainWindowWin32::handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
       if (HIWORD(wParam) == BN_CLICKED && lParam != 0) onCommand(LOWORD(wParam));
@@ -219,7 +221,7 @@ LRESULT Win32MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-void Win32MainWindow::onCommand(int controlId) {
+void MainWindowWin32::onCommand(int controlId) {
   const int index = controlId - kFirstControlId;
   if (!form_ || index < 0 || index >= static_cast<int>(kFrmSelvandorControls.size())) return;
   const std::string_view name = kFrmSelvandorControls[static_cast<std::size_t>(index)].name;

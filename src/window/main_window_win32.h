@@ -17,16 +17,18 @@ class FrmSelvandor;
 inline constexpr wchar_t kMainWindowClass[] = L"LorvantaWindow";
 inline constexpr wchar_t kOwnerWindowClass[] = L"LorvantaOwner";
 
-class Win32MainWindow final : public MainWindowView {
+class MainWindowWin32 final : public MainWindowView {
  public:
   // Creates the window and its controls, not yet shown.
-  explicit Win32MainWindow(HINSTANCE instance);
-  ~Win32MainWindow() override;
-  Win32MainWindow(const Win32MainWindow&) = delete;
-  Win32MainWindow& operator=(const Win32MainWindow&) = delete;
+  explicit MainWindowWin32(HINSTANCE instance);
+  ~MainWindowWin32() override;
+  MainWindowWin32(const MainWindowWin32&) = delete;
+  MainWindowWin32& operator=(const MainWindowWin32&) = delete;
 
   // The handlers that clicks go to; set before the window is shown.
   void bind(FrmSelvandor& form) { form_ = &form; }
+  // Runs frmSelvandor's load handler; an error in it is thrown from here.
+  void load();
   // Centred on the screen, with the focus on the first control that takes it.
   void show();
   // Dispatches until the window is gone. An error that escaped a handler

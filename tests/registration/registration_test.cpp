@@ -143,9 +143,14 @@ TEST(Registration, ASecondClickAfterAFailureUsesFreshObjects) {
   EXPECT_EQ(f.cnDb, nullptr);
 }
 
-TEST(Registration, TheFolderTextGoesIntoTheConnectionStringUnchanged) {
-  const std::u16string folders[] = {u"", u"D:\\", u"  C:\\spaced ", u"C:\\a;Provider=x"};
-  for (const auto& folder : folders) {
+TEST(Registration, TheFolderAsTypedGoesIntoTheDataSourceQuotedWhereNeeded) {
+  const std::pair<std::u16string, std::u16string> cases[] = {
+      {u"", u"\\dbQOR.mdb"},
+      {u"D:\\", u"D:\\\\dbQOR.mdb"},
+      {u"  C:\\spaced ", u"\"  C:\\spaced \\dbQOR.mdb\""},
+      {u"C:\\a;Provider=x", u"\"C:\\a;Provider=x\\dbQOR.mdb\""},
+  };
+  for (const auto& [folder, dataSource] : cases) {
     Script script;
     Log log;
     FakeDatabase database{script, log};
@@ -153,7 +158,8 @@ TEST(Registration, TheFolderTextGoesIntoTheConnectionStringUnchanged) {
     std::shared_ptr<Connection> cnDb;
     runRegistration(window, database, cnDb, kPassword);
     ASSERT_EQ(log.connectionStrings.size(), 1u);
-    EXPECT_EQ(log.connectionStrings[0], buildConnectionString(folder, kPassword));
+    EXPECT_EQ(log.connectionStrings[0], u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + dataSource +
+                                            u";Jet OLEDB:Database Password=Sesame42;");
   }
 }
 

@@ -25,7 +25,7 @@ class NoDatabase : public DatabaseAccess {
 
 // A window bound to frmSelvandor's real handlers.
 struct BoundWindow {
-  BoundWindow() { bindHandlers(window, form); }
+  BoundWindow() { window.bind(form); }
   NoDatabase database;
   MainWindowQt window;
   FrmSelvandor form{window, database};

@@ -74,7 +74,7 @@ TEST(WindowLayout, ControlsSitWhereTheDesignPutsThemWithTheirTexts) {
       EXPECT_EQ(button->text(), e.text);
     }
   }
-  EXPECT_EQ(kLabel2Text.size(), 130);
+  EXPECT_EQ(f.label("Label2")->text().size(), 130);
 }
 
 TEST(WindowLayout, NoCaptionHasAnAccessKey) {

@@ -1,6 +1,7 @@
 // Byte storage under the pager: a real file, or a buffer in memory (new
-// databases, tests, fuzzers).
-// Only the pager talks to a PageFile.
+// databases, tests, fuzzers). Inside the page layer the journal writes its own
+// file through one and the recovery puts pages back through one; above it only
+// the creator, which writes a new file whole, uses one without a pager.
 #pragma once
 
 #include <cstdint>

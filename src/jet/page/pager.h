@@ -1,4 +1,5 @@
-// The page layer: the only way anything in the engine reaches the file.
+// The pager: how everything above the page layer reads and changes an open
+// database's pages.
 // Reads pages with bounds checks and counts them; keeps a bounded cache.
 //
 // Write side (used by the insert), on a file opened under its locks

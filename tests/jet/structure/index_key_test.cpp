@@ -17,13 +17,6 @@ namespace lorvanta::jet {
 namespace {
 
 KeyBytes textKey(std::u16string_view s, bool ascending = true) {
-  Column c;
-  c.type = format::kTypeText;
-  c.sortOrderLcid = 1033;
-  Value v;
-  v.type = c.type;
-  v.null = false;
-  v.text = s;
   KeyBytes out;
   out.push_back(ascending ? 0x7F : 0x80);
   EXPECT_TRUE(encodeGeneralText(s, ascending, out));
@@ -97,9 +90,7 @@ namespace lorvanta::jet {
 namespace {
 
 Column typedColumn(std::uint8_t type, std::uint8_t scale = 0) {
-  Column c;
-  c.name = u"F";
-  c.type = type;
+  Column c{.name = u"F", .type = type};
   c.sortOrderLcid = format::kGeneralSortLcid;
   c.scale = scale;
   c.precision = 28;
