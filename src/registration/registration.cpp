@@ -4,7 +4,6 @@
 
 #include "common/utf16.h"
 #include "registration/connection_string.h"
-#include "window/main_window_view.h"
 
 namespace lorvanta {
 
@@ -44,7 +43,7 @@ void addCode455(Recordset& rsTabel) {
 
 }  // namespace
 
-void runRegistration(MainWindowView& window, DatabaseAccess& database,
+void runRegistration(RegistrationView& window, DatabaseAccess& database,
                      std::shared_ptr<Connection>& cnDb, const std::u16string& dbPassword) {
   std::shared_ptr<Recordset> rsTabel;
   ReleaseInOrder releaser(rsTabel, cnDb);

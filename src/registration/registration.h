@@ -5,16 +5,15 @@
 #include <string>
 
 #include "registration/database_access.h"
+#include "registration/registration_view.h"
 
 namespace lorvanta {
-
-class MainWindowView;
 
 inline constexpr std::u16string_view kExistenceQuery =
     u"Select * From tblTabel Where KdTab = '06' And KdRec = '455'";
 
 // Runs one registration: cnDb is the window's connection slot, empty before and after.
-void runRegistration(MainWindowView& window, DatabaseAccess& database,
+void runRegistration(RegistrationView& window, DatabaseAccess& database,
                      std::shared_ptr<Connection>& cnDb, const std::u16string& dbPassword);
 
 }  // namespace lorvanta

@@ -4,17 +4,15 @@
 
 #include <string>
 
-#include "window/main_window_view.h"
+#include "registration/registration_view.h"
 
 namespace lorvanta {
 
-class AnswerView : public MainWindowView {
+class AnswerView : public RegistrationView {
  public:
   explicit AnswerView(std::u16string folder) : folder_(std::move(folder)) {}
 
-  std::uintptr_t nativeHandle() const override { return 0; }
   std::u16string driveText() const override { return folder_; }
-  void setDriveText(const std::u16string& text) override { folder_ = text; }
   void showMessage(const std::u16string& text) override { message_ = text; }
   void close() override { closed_ = true; }
 

@@ -3,7 +3,7 @@
 #include "folder_picker/mdl_get_dir.h"
 #include "registration/registration.h"
 #include "registration/settings.h"
-#include "window/platform.h"
+#include "host/host.h"
 
 namespace lorvanta {
 
@@ -11,7 +11,7 @@ FrmSelvandor::FrmSelvandor(MainWindowView& view, DatabaseAccess& database)
     : view_(view), database_(database) {}
 
 void FrmSelvandor::onLoad() {
-  if (platform::ordinaryFileExists(std::u16string(kProbeFile)))
+  if (host::ordinaryFileExists(std::u16string(kProbeFile)))
     view_.setDriveText(std::u16string(kDefaultTargetFolder));
 }
 
@@ -20,7 +20,7 @@ void FrmSelvandor::onCommand1Click() { runRegistration(view_, database_, cnDb, d
 void FrmSelvandor::onCommand2Click() { view_.close(); }
 
 void FrmSelvandor::onCommand3Click() {
-  const std::u16string picked = PickFolder(view_, u"Pilih Drive :", platform::folderDialogStart());
+  const std::u16string picked = PickFolder(view_, u"Pilih Drive :", host::folderDialogStart());
   if (!picked.empty()) view_.setDriveText(picked);
 }
 

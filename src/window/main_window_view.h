@@ -6,18 +6,15 @@
 #include <string>
 
 #include "folder_picker/owner_window.h"
+#include "registration/registration_view.h"
 
 namespace lorvanta {
 
-class MainWindowView : public OwnerWindow {
+// The folder dialog's owner and the registration's view, whose text the
+// handlers also set.
+class MainWindowView : public OwnerWindow, public RegistrationView {
  public:
-  virtual ~MainWindowView() = default;
-  virtual std::u16string driveText() const = 0;
   virtual void setDriveText(const std::u16string& text) = 0;
-  // Modal box owned by the window: one OK button, no icon, caption "Lorvanta".
-  virtual void showMessage(const std::u16string& text) = 0;
-  // Closes the window; being the only one, that ends the program with status 0.
-  virtual void close() = 0;
 };
 
 }  // namespace lorvanta

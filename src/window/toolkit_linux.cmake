@@ -6,7 +6,6 @@ find_library(LORVANTA_XCB_LIBRARY xcb REQUIRED)
 find_package(Fontconfig REQUIRED)
 
 add_library(lorvanta_toolkit STATIC
-  platform_linux.cpp
   main_window_qt.cpp
   message_box_qt.cpp
   handler_guard_qt.cpp
@@ -14,14 +13,10 @@ add_library(lorvanta_toolkit STATIC
   fontconfig_setup_thread.cpp
   taskbar_x11.cpp)
 target_include_directories(lorvanta_toolkit PRIVATE ${LORVANTA_XCB_INCLUDE_DIR})
-target_link_libraries(lorvanta_toolkit PUBLIC lorvanta_window lorvanta_winpath Qt6::Widgets
+target_link_libraries(lorvanta_toolkit PUBLIC lorvanta_window Qt6::Widgets
   PRIVATE ${LORVANTA_XCB_LIBRARY} Fontconfig::Fontconfig)
 
 # The window icon is compiled in as pixels: no image file to find or decode at start.
 include(${PROJECT_SOURCE_DIR}/assets/icon/icon.cmake)
 target_include_directories(lorvanta_toolkit PRIVATE ${LORVANTA_ICON_DIR})
 add_dependencies(lorvanta_toolkit lorvanta_icon)
-
-# The handlers in lorvanta_window call the platform functions above: the two
-# static libraries need each other, which CMake resolves by repeating them.
-target_link_libraries(lorvanta_window INTERFACE lorvanta_toolkit)

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/utf16.h"
-#include "winpath/wine_names.h"
+#include "common/wine_names.h"
 #include "winpath/wine_prefix.h"
 
 namespace fs = std::filesystem;

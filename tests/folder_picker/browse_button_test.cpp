@@ -12,7 +12,7 @@
 #include "common/utf16.h"
 #include "dialog_driver.h"
 #include "window/frm_selvandor.h"
-#include "window/platform.h"
+#include "host/host.h"
 
 namespace lorvanta {
 namespace {
@@ -75,7 +75,7 @@ TEST_P(BrowseButton, OpensAtTheProgramFolderAndPutsAPickedFolderIntoTheBox) {
     // Whatever the box holds, the dialog starts at the program's own folder.
     EXPECT_EQ(d.dialog.parentWidget(), &window);
     EXPECT_EQ(d.prompt(), "Pilih Drive :");
-    EXPECT_EQ(d.currentPath(), qtext(platform::programFolder()));
+    EXPECT_EQ(d.currentPath(), qtext(host::programFolder()));
     expected = GetParam().answer(d, temp.path());
   });
   form.onCommand3Click();
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         ButtonCase{"ProgramFolderAcceptedAsShown", u"x",
                    [](const OpenDialog& d, const QString&) {
                      d.ok().click();
-                     return platform::programFolder();
+                     return host::programFolder();
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 

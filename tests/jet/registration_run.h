@@ -11,16 +11,13 @@
 #include "common/utf16.h"
 #include "registration/database_access.h"
 #include "registration/registration.h"
-#include "window/main_window_view.h"
 
 namespace lorvanta::jet::testing {
 
-class RecordingWindow : public MainWindowView {
+class RecordingWindow : public RegistrationView {
  public:
   explicit RecordingWindow(std::u16string folder) : folder_(std::move(folder)) {}
-  std::uintptr_t nativeHandle() const override { return 0; }
   std::u16string driveText() const override { return folder_; }
-  void setDriveText(const std::u16string& text) override { folder_ = text; }
   void showMessage(const std::u16string& text) override { messages.push_back(toUtf8(text)); }
   void close() override { closed = true; }
 

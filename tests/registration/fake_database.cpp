@@ -79,11 +79,6 @@ std::u16string FakeWindow::driveText() const {
   return driveText_;
 }
 
-void FakeWindow::setDriveText(const std::u16string& text) {
-  log_.calls.push_back("window.setDriveText");
-  driveText_ = text;
-}
-
 void FakeWindow::showMessage(const std::u16string& text) {
   messages.push_back(text);
   call(script_, log_, "window.showMessage(" + toUtf8(text) + ")");

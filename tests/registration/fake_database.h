@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "registration/database_access.h"
-#include "window/main_window_view.h"
+#include "registration/registration_view.h"
 
 namespace lorvanta::testing {
 
@@ -39,13 +39,11 @@ class FakeDatabase : public DatabaseAccess {
   int recordsets_ = 0;
 };
 
-class FakeWindow : public MainWindowView {
+class FakeWindow : public RegistrationView {
  public:
   FakeWindow(Script& script, Log& log, std::u16string driveText)
       : script_(script), log_(log), driveText_(std::move(driveText)) {}
-  std::uintptr_t nativeHandle() const override { return 0; }
   std::u16string driveText() const override;
-  void setDriveText(const std::u16string& text) override;
   void showMessage(const std::u16string& text) override;
   void close() override;
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "jet/base/error.h"
-#include "winpath/wine_names.h"
+#include "common/wine_names.h"
 
 namespace lorvanta::jet {
 namespace {

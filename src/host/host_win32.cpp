@@ -1,11 +1,11 @@
-#include "window/platform.h"
+#include "host/host.h"
 
 #include <windows.h>
 
 #include <stdexcept>
 #include <string>
 
-namespace lorvanta::platform {
+namespace lorvanta::host {
 
 namespace {
 std::wstring wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
@@ -38,4 +38,4 @@ std::u16string programFolder() {
 
 std::u16string folderDialogStart() { return programFolder(); }
 
-}  // namespace lorvanta::platform
+}  // namespace lorvanta::host

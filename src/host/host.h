@@ -1,10 +1,10 @@
-// Platform facts the window's handlers ask for; one file per platform
-// (platform_linux.cpp, platform_win32.cpp).
+// The host's facts the window's handlers ask for; one file per platform
+// (host_linux.cpp, host_win32.cpp).
 #pragma once
 
 #include <string>
 
-namespace lorvanta::platform {
+namespace lorvanta::host {
 
 // True when an ordinary file (not a folder; on Windows neither hidden nor
 // system) stands at the Windows-style path.
@@ -17,4 +17,4 @@ std::u16string programFolder();
 // Linux the Wine prefix's drive C: when there is one, else the program's folder.
 std::u16string folderDialogStart();
 
-}  // namespace lorvanta::platform
+}  // namespace lorvanta::host

@@ -1,4 +1,4 @@
-#include "window/platform.h"
+#include "host/host.h"
 
 #include <filesystem>
 #include <system_error>
@@ -7,7 +7,7 @@
 #include "winpath/wine_prefix.h"
 #include "winpath/winpath.h"
 
-namespace lorvanta::platform {
+namespace lorvanta::host {
 
 bool ordinaryFileExists(const std::u16string& windowsPath) {
   std::error_code ec;
@@ -26,4 +26,4 @@ std::u16string folderDialogStart() {
   return programFolder();
 }
 
-}  // namespace lorvanta::platform
+}  // namespace lorvanta::host

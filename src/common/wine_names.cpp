@@ -1,4 +1,4 @@
-#include "winpath/wine_names.h"
+#include "common/wine_names.h"
 
 #include <system_error>
 
