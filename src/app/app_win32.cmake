@@ -4,6 +4,13 @@ include(${PROJECT_SOURCE_DIR}/assets/icon/icon.cmake)
 configure_file(win32/icon.rc.in ${CMAKE_CURRENT_BINARY_DIR}/icon.rc @ONLY)
 set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/icon.rc PROPERTIES
   OBJECT_DEPENDS "${LORVANTA_ICON_ICO}")
+# The shipped exe is x86; the x86-64 test build names its own architecture, or
+# Windows would refuse to load the common controls it asks for.
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  set(LORVANTA_MANIFEST_ARCH amd64)
+else()
+  set(LORVANTA_MANIFEST_ARCH x86)
+endif()
 set(LORVANTA_MANIFEST ${CMAKE_CURRENT_BINARY_DIR}/Lorvanta.exe.manifest)
 configure_file(win32/Lorvanta.exe.manifest.in ${LORVANTA_MANIFEST} @ONLY)
 configure_file(win32/lorvanta.rc.in ${CMAKE_CURRENT_BINARY_DIR}/lorvanta.rc @ONLY)

@@ -1,4 +1,5 @@
-// Test databases from LORVANTA_SHARED_DIR; tests skip when it is absent.
+// Test databases from LORVANTA_SHARED_DIR; tests skip when it is absent (and
+// test_data_test fails).
 #pragma once
 
 #include <gtest/gtest.h>

@@ -25,7 +25,7 @@ std::wstring environment(const wchar_t* name) {
 std::wstring fileVersionText(const std::wstring& program) {
   DWORD ignored = 0;
   std::vector<char> record(GetFileVersionInfoSizeW(program.c_str(), &ignored));
-  if (record.empty() || !GetFileVersionInfoW(program.c_str(), 0, record.size(), record.data()))
+  if (record.empty() || !GetFileVersionInfoW(program.c_str(), 0, static_cast<DWORD>(record.size()), record.data()))
     return L"<no version record>";
   void* value = nullptr;
   UINT length = 0;
