@@ -1,8 +1,8 @@
-// A stand-in for ADO's Connection and Recordset classes, for the tests only:
-// this machine cannot run the Jet 4.0 provider (it exists only for Windows),
-// and Wine's ADO has none, so without it the registration's path to "Selesai"
-// would never run in a test. Registered in the test prefix by the tests that
-// use it (tests/win32/standin_registration.cpp), for their duration.
+// A stand-in for ADO's Connection and Recordset classes, for the tests only.
+// It stands in for the Jet 4.0 provider, which this machine cannot run (Wine
+// has none, and the real one is Windows' own): without it the registration's
+// path to "Selesai" would never run in a test. The tests that use it register
+// it in the test prefix for their duration (tests/win32/standin_registration.cpp).
 //
 // It logs every call the program makes, with each argument's VARIANT type and
 // value, and every last release, to the file the test names, and answers as
