@@ -8,8 +8,8 @@
 #include <windows.h>
 
 #include <fstream>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -151,7 +151,8 @@ std::wstring messageOf(HWND box) {
 
 HWND okButtonOf(HWND box) {
   for (HWND child : childrenInZOrder(box))
-    if (classOf(child) == L"Button" && IsWindowVisible(child) && textOf(child) == L"OK") return child;
+    if (classOf(child) == L"Button" && IsWindowVisible(child) && textOf(child) == L"OK")
+      return child;
   return nullptr;
 }
 

@@ -38,7 +38,8 @@ bool registerServer(const wchar_t* objectClass, const std::wstring& dllPath) {
   return written;
 }
 
-void putBack(HKEY key, const wchar_t* name, const std::optional<StandinRegistration::Value>& value) {
+void putBack(HKEY key, const wchar_t* name,
+             const std::optional<StandinRegistration::Value>& value) {
   if (value)
     RegSetValueExW(key, name, 0, value->type, value->data.data(),
                    static_cast<DWORD>(value->data.size()));
@@ -48,8 +49,8 @@ void putBack(HKEY key, const wchar_t* name, const std::optional<StandinRegistrat
 
 }  // namespace
 
-std::optional<StandinRegistration::Value> StandinRegistration::serverValue(const wchar_t* objectClass,
-                                                                           const wchar_t* name) {
+std::optional<StandinRegistration::Value> StandinRegistration::serverValue(
+    const wchar_t* objectClass, const wchar_t* name) {
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, serverKey(objectClass).c_str(), 0, KEY_READ, &key) !=
       ERROR_SUCCESS)

@@ -35,8 +35,9 @@ void logLine(const std::string& line) {
   const std::wstring path = logPath();
   if (path.empty()) return;
   // Opened per line, so every line is on disk before the call returns.
-  const HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file =
+      CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
   const std::string text = line + "\n";
   DWORD written = 0;
@@ -67,25 +68,39 @@ std::string textOf(BSTR text) {
   if (!text) return "null";
   std::string out = "\"";
   for (char c : utf8(std::wstring(text, SysStringLen(text)))) {
-    if (c == '\r') out += "\\r";
-    else if (c == '\n') out += "\\n";
-    else out += c;
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else {
+      out += c;
+    }
   }
   return out + "\"";
 }
 
 std::string textOf(const VARIANT& value) {
   switch (value.vt) {
-    case VT_EMPTY: return "VT_EMPTY";
-    case VT_NULL: return "VT_NULL";
-    case VT_BSTR: return "VT_BSTR " + textOf(value.bstrVal);
-    case VT_I2: return "VT_I2 " + std::to_string(value.iVal);
-    case VT_I4: return "VT_I4 " + std::to_string(value.lVal);
-    case VT_ERROR: return "VT_ERROR " + hex(static_cast<unsigned long>(value.scode));
-    case VT_BOOL: return std::string("VT_BOOL ") + (value.boolVal ? "true" : "false");
-    case VT_DISPATCH: return "VT_DISPATCH " + nameOf(value.pdispVal);
-    case VT_UNKNOWN: return "VT_UNKNOWN " + nameOf(value.punkVal);
-    default: return "VT " + hex(value.vt);
+    case VT_EMPTY:
+      return "VT_EMPTY";
+    case VT_NULL:
+      return "VT_NULL";
+    case VT_BSTR:
+      return "VT_BSTR " + textOf(value.bstrVal);
+    case VT_I2:
+      return "VT_I2 " + std::to_string(value.iVal);
+    case VT_I4:
+      return "VT_I4 " + std::to_string(value.lVal);
+    case VT_ERROR:
+      return "VT_ERROR " + hex(static_cast<unsigned long>(value.scode));
+    case VT_BOOL:
+      return std::string("VT_BOOL ") + (value.boolVal ? "true" : "false");
+    case VT_DISPATCH:
+      return "VT_DISPATCH " + nameOf(value.pdispVal);
+    case VT_UNKNOWN:
+      return "VT_UNKNOWN " + nameOf(value.punkVal);
+    default:
+      return "VT " + hex(value.vt);
   }
 }
 

@@ -35,10 +35,7 @@ HRESULT StandinConnection::fail(HRESULT number) {
 
 HRESULT StandinConnection::put_ConnectionString(BSTR connectionString) {
   logLine(call("put_ConnectionString") + " " + textOf(connectionString));
-  if (open_) return kObjectOpen;
-  connectionString_ = connectionString ? std::wstring(connectionString, SysStringLen(connectionString))
-                                       : std::wstring();
-  return S_OK;
+  return open_ ? kObjectOpen : S_OK;
 }
 
 HRESULT StandinConnection::Close() {

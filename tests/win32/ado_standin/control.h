@@ -5,7 +5,13 @@
 
 namespace ado_standin {
 
-enum class Answer { kRowMissing, kRowThere, kConnectionOpenFails, kRecordsetOpenFails, kUpdateFails };
+enum class Answer {
+  kRowMissing,
+  kRowThere,
+  kConnectionOpenFails,
+  kRecordsetOpenFails,
+  kUpdateFails
+};
 
 std::wstring logPath();
 // An answer the stand-in does not know is logged, and the row is then missing.

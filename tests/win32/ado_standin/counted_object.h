@@ -13,6 +13,11 @@
 
 #include "call_log.h"
 
+// A method of the published interface that the registration has no reason
+// to call: logged, and refused.
+#define STANDIN_UNEXPECTED(method, ...) \
+  HRESULT STDMETHODCALLTYPE method(__VA_ARGS__) override { return unexpected(#method); }
+
 namespace ado_standin {
 
 template <class Interface>
@@ -53,17 +58,10 @@ class CountedObject : public Interface {
     return references_;
   }
 
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return unexpected("GetTypeInfoCount"); }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override {
-    return unexpected("GetTypeInfo");
-  }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
-    return unexpected("GetIDsOfNames");
-  }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                                   UINT*) override {
-    return unexpected("Invoke");
-  }
+  STANDIN_UNEXPECTED(GetTypeInfoCount, UINT*)
+  STANDIN_UNEXPECTED(GetTypeInfo, UINT, LCID, ITypeInfo**)
+  STANDIN_UNEXPECTED(GetIDsOfNames, REFIID, LPOLESTR*, UINT, LCID, DISPID*)
+  STANDIN_UNEXPECTED(Invoke, DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*)
 
   const std::string& name() const { return name_; }
 
@@ -82,7 +80,6 @@ class CountedObject : public Interface {
     return name_ + (released_ ? " (released)." : ".") + method;
   }
 
-  // A method of the published interface that the registration has no reason to call.
   HRESULT unexpected(const char* method) const {
     logLine(call(method) + " (not expected)");
     return E_NOTIMPL;

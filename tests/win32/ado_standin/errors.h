@@ -23,10 +23,10 @@ class StandinError final : public CountedObject<ADOError> {
   HRESULT STDMETHODCALLTYPE get_Number(long* number) override;
   HRESULT STDMETHODCALLTYPE get_Source(BSTR* source) override;
   HRESULT STDMETHODCALLTYPE get_Description(BSTR* description) override;
-  HRESULT STDMETHODCALLTYPE get_HelpFile(BSTR*) override { return unexpected("get_HelpFile"); }
-  HRESULT STDMETHODCALLTYPE get_HelpContext(long*) override { return unexpected("get_HelpContext"); }
-  HRESULT STDMETHODCALLTYPE get_SQLState(BSTR*) override { return unexpected("get_SQLState"); }
-  HRESULT STDMETHODCALLTYPE get_NativeError(long*) override { return unexpected("get_NativeError"); }
+  STANDIN_UNEXPECTED(get_HelpFile, BSTR*)
+  STANDIN_UNEXPECTED(get_HelpContext, long*)
+  STANDIN_UNEXPECTED(get_SQLState, BSTR*)
+  STANDIN_UNEXPECTED(get_NativeError, long*)
 
  private:
   const Failure failure_;
@@ -37,10 +37,10 @@ class StandinErrors final : public CountedObject<ADOErrors> {
   explicit StandinErrors(std::vector<Failure> failures);
 
   HRESULT STDMETHODCALLTYPE get_Count(long* count) override;
-  HRESULT STDMETHODCALLTYPE _NewEnum(IUnknown**) override { return unexpected("_NewEnum"); }
-  HRESULT STDMETHODCALLTYPE Refresh() override { return unexpected("Refresh"); }
+  STANDIN_UNEXPECTED(_NewEnum, IUnknown**)
+  STANDIN_UNEXPECTED(Refresh)
   HRESULT STDMETHODCALLTYPE get_Item(VARIANT index, ADOError** error) override;
-  HRESULT STDMETHODCALLTYPE Clear() override { return unexpected("Clear"); }
+  STANDIN_UNEXPECTED(Clear)
 
  private:
   const std::vector<Failure> failures_;

@@ -29,8 +29,9 @@ HRESULT StandinRecordset::Open(VARIANT source, VARIANT activeConnection, CursorT
                            " " + std::to_string(cursorType) + " " + std::to_string(lockType) + " " +
                            std::to_string(options);
   if (open_) return failed(line, kObjectOpen);
-  StandinConnection* connection =
-      activeConnection.vt == VT_DISPATCH ? StandinConnection::find(activeConnection.pdispVal) : nullptr;
+  StandinConnection* connection = activeConnection.vt == VT_DISPATCH
+                                      ? StandinConnection::find(activeConnection.pdispVal)
+                                      : nullptr;
   if (!connection || !connection->isOpen()) return failed(line, kInvalidConnection);
   connection_ = connection;
   if (requestedAnswer() == Answer::kRecordsetOpenFails) return failed(line, E_FAIL);
