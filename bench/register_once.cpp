@@ -11,12 +11,12 @@
 #include <memory>
 
 #include "common/utf16.h"
+#include "database_access/database_access.h"
 #include "json_text.h"
 #include "measure.h"
 #include "recording_view.h"
-#include "registration/database_access.h"
 #include "registration/registration.h"
-#include "registration/settings.h"
+#include "settings/settings.h"
 #include "sync_count.h"
 
 int main() {

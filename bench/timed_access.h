@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "registration/database_access.h"
+#include "database_access/database_access.h"
 
 namespace lorvanta::bench {
 

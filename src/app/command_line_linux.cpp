@@ -7,8 +7,8 @@
 
 #include "app/program_linux.h"
 #include "common/utf16.h"
-#include "registration/database_access.h"
-#include "registration/settings.h"
+#include "database_access/database_access.h"
+#include "settings/settings.h"
 #include "unattended/command_line.h"
 #include "unattended/unattended_run.h"
 

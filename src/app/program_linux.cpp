@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "registration/database_access.h"
+#include "database_access/database_access.h"
 #include "window/fontconfig_setup_thread.h"
 #include "window/frm_selvandor.h"
 #include "window/handler_guard_qt.h"

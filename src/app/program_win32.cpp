@@ -9,7 +9,7 @@
 
 #include "app/com_apartment_win32.h"
 #include "common/utf16.h"
-#include "registration/database_access.h"
+#include "database_access/database_access.h"
 #include "window/design.h"
 #include "window/frm_selvandor.h"
 #include "window/main_window_win32.h"

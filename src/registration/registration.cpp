@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "common/utf16.h"
-#include "registration/connection_string.h"
+#include "database_access/connection_string.h"
 
 namespace lorvanta {
 

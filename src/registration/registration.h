@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "registration/database_access.h"
+#include "database_access/database_access.h"
 #include "registration/registration_view.h"
 
 namespace lorvanta {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "registration/connection_string.h"
+#include "database_access/connection_string.h"
 #include "registration/registration.h"
 
 namespace lorvanta {

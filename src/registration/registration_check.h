@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "registration/database_access.h"
+#include "database_access/database_access.h"
 
 namespace lorvanta {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "registration/database_access.h"
+#include "database_access/database_access.h"
 
 namespace lorvanta {
 

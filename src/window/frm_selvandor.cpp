@@ -1,9 +1,9 @@
 #include "window/frm_selvandor.h"
 
 #include "folder_picker/mdl_get_dir.h"
-#include "registration/registration.h"
-#include "registration/settings.h"
 #include "host/host.h"
+#include "registration/registration.h"
+#include "settings/settings.h"
 
 namespace lorvanta {
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "registration/database_access.h"
+#include "database_access/database_access.h"
 #include "window/main_window_view.h"
 
 namespace lorvanta {

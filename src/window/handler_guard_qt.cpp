@@ -3,7 +3,7 @@
 #include <QString>
 #include <exception>
 
-#include "registration/database_access.h"
+#include "database_access/database_access.h"
 #include "window/message_box_qt.h"
 
 namespace lorvanta {

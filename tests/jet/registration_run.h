@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/utf16.h"
-#include "registration/database_access.h"
+#include "database_access/database_access.h"
 #include "registration/registration.h"
 
 namespace lorvanta::jet::testing {

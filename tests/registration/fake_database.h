@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "registration/database_access.h"
+#include "database_access/database_access.h"
 #include "registration/registration_view.h"
 
 namespace lorvanta::testing {

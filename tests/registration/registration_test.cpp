@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "common/utf16.h"
+#include "database_access/connection_string.h"
 #include "fake_database.h"
-#include "registration/connection_string.h"
 
 namespace lorvanta {
 namespace {

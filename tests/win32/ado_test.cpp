@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "registration/ado_error_win32.h"
-#include "registration/connection_string.h"
-#include "registration/database_access.h"
+#include "database_access/ado_error_win32.h"
+#include "database_access/connection_string.h"
+#include "database_access/database_access.h"
 
 namespace lorvanta {
 namespace {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "registration/database_access.h"
+#include "database_access/database_access.h"
 #include "window/frm_selvandor.h"
 #include "window_fixture.h"
 

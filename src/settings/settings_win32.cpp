@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
-#include "registration/settings.h"
-#include "registration/settings_file.h"
+#include "settings/settings.h"
+#include "settings/settings_file.h"
 
 namespace lorvanta {
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <optional>
 
-#include "registration/settings.h"
-#include "registration/settings_file.h"
+#include "settings/settings.h"
+#include "settings/settings_file.h"
 
 namespace lorvanta {
 namespace {

@@ -1,8 +1,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "registration/settings.h"
-#include "registration/settings_file.h"
+#include "settings/settings.h"
+#include "settings/settings_file.h"
 
 namespace lorvanta {
 

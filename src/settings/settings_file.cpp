@@ -1,10 +1,10 @@
-#include "registration/settings_file.h"
+#include "settings/settings_file.h"
 
 #include <fstream>
 #include <iterator>
 
 #include "common/utf16.h"
-#include "registration/settings.h"
+#include "settings/settings.h"
 
 namespace lorvanta {
 

@@ -1,8 +1,8 @@
-#include "registration/connection_string.h"
+#include "database_access/connection_string.h"
 
 #include <string_view>
 
-#include "registration/database_access.h"
+#include "database_access/database_access.h"
 
 namespace lorvanta {
 

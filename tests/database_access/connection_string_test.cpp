@@ -1,9 +1,9 @@
-#include "registration/connection_string.h"
+#include "database_access/connection_string.h"
 
 #include <gtest/gtest.h>
 
 #include "common/utf16.h"
-#include "registration/database_access.h"
+#include "database_access/database_access.h"
 
 namespace lorvanta {
 namespace {

@@ -8,11 +8,11 @@
 #include <fstream>
 
 #include "common/utf16.h"
+#include "database_access/connection_string.h"
+#include "database_access/database_access.h"
 #include "fixtures.h"
 #include "jet/page/file_lock.h"
 #include "jet/page/journal.h"
-#include "registration/connection_string.h"
-#include "registration/database_access.h"
 
 namespace lorvanta {
 namespace {

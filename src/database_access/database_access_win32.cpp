@@ -1,14 +1,14 @@
 // The database access on Windows: ADO's own Connection and Recordset objects,
 // used through the interfaces of ADO 2.x, which every ADO since provides.
-#include "registration/database_access.h"
+#include "database_access/database_access.h"
 
 #include <windows.h>
 #include <objbase.h>
 
-#include "registration/ado_interfaces_win32.h"
+#include "database_access/ado_interfaces_win32.h"
 
-#include "registration/ado_error_win32.h"
-#include "registration/com_ref_win32.h"
+#include "database_access/ado_error_win32.h"
+#include "database_access/com_ref_win32.h"
 
 namespace lorvanta {
 

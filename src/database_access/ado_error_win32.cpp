@@ -1,15 +1,15 @@
-#include "registration/ado_error_win32.h"
+#include "database_access/ado_error_win32.h"
 
 #include <oleauto.h>
 
-#include "registration/ado_interfaces_win32.h"
+#include "database_access/ado_interfaces_win32.h"
 
 #include <cstdio>
 #include <optional>
 
-#include "registration/com_ref_win32.h"
-#include "registration/connection_string.h"
-#include "registration/database_access.h"
+#include "database_access/com_ref_win32.h"
+#include "database_access/connection_string.h"
+#include "database_access/database_access.h"
 
 namespace lorvanta {
 

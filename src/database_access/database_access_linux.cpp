@@ -11,14 +11,14 @@
 #include <optional>
 
 #include "common/utf16.h"
+#include "database_access/connection_string.h"
+#include "database_access/database_access.h"
 #include "jet/base/error.h"
 #include "jet/operation/database.h"
 #include "jet/operation/query.h"
 #include "jet/operation/row_insert.h"
 #include "jet/operation/update_session.h"
 #include "jet/operation/value_convert.h"
-#include "registration/connection_string.h"
-#include "registration/database_access.h"
 #include "winpath/wine_prefix.h"
 #include "winpath/winpath.h"
 

@@ -1,0 +1,2 @@
+add_library(lorvanta_database_access STATIC database_access_linux.cpp)
+target_link_libraries(lorvanta_database_access PUBLIC lorvanta_database_seam lorvanta_jet lorvanta_winpath)

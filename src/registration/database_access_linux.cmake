@@ -1,2 +1,0 @@
-add_library(lorvanta_database_access STATIC database_access_linux.cpp)
-target_link_libraries(lorvanta_database_access PUBLIC lorvanta_registration lorvanta_jet lorvanta_winpath)

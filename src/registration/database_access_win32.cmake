@@ -1,2 +1,0 @@
-add_library(lorvanta_database_access STATIC database_access_win32.cpp ado_error_win32.cpp)
-target_link_libraries(lorvanta_database_access PUBLIC lorvanta_registration ole32 oleaut32 uuid)
