@@ -16,7 +16,7 @@
 #include "jet/operation/row_insert.h"
 #include "jet/operation/verify.h"
 #include "jet/operation/verify_allocation.h"
-#include "jet/page/page_file.h"
+#include "jet/page/random_access_file.h"
 #include "jet/structure/row.h"
 
 namespace lorvanta::jet::hostile {
@@ -38,9 +38,9 @@ constexpr double kNow = 45000.5;  // an OLE date for Date()/Now() defaults
 }
 
 // A read-only view of the input: no copy per password tried.
-class BorrowedPageFile : public PageFile {
+class BorrowedFile : public RandomAccessFile {
  public:
-  explicit BorrowedPageFile(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  explicit BorrowedFile(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
   std::uint64_t size() override { return bytes_.size(); }
   void read(std::uint64_t offset, std::span<std::uint8_t> out) override {
     if (offset > bytes_.size() || out.size() > bytes_.size() - offset) {
@@ -128,16 +128,16 @@ std::span<const std::uint8_t> wholePages(std::span<const std::uint8_t> bytes) {
 }
 
 void openAndQueryWhole(std::span<const std::uint8_t> bytes) {
-  auto db = openWithAnyPassword([&] { return std::make_unique<BorrowedPageFile>(bytes); });
+  auto db = openWithAnyPassword([&] { return std::make_unique<BorrowedFile>(bytes); });
   if (!db) return;
   existenceQuery(*db);
   inspect(*db);
 }
 
 void insertAndVerifyWhole(std::span<const std::uint8_t> bytes) {
-  MemoryPageFile* file = nullptr;
+  InMemoryFile* file = nullptr;
   auto db = openWithAnyPassword([&] {
-    auto copy = std::make_unique<MemoryPageFile>(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    auto copy = std::make_unique<InMemoryFile>(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     file = copy.get();
     return copy;
   });
@@ -192,7 +192,7 @@ void insertAndVerifyWhole(std::span<const std::uint8_t> bytes) {
   db.reset();
   std::unique_ptr<Database> after;
   try {
-    after = openWithAnyPassword([&] { return std::make_unique<BorrowedPageFile>(result); });
+    after = openWithAnyPassword([&] { return std::make_unique<BorrowedFile>(result); });
   } catch (const JetError& e) {
     finding("the file no longer opens after the insert:", e.what());
   }

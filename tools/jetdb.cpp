@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
   }
   if (rest.size() < 2) return usage();
   try {
-    auto db = Database::open(openPageFile(rest[0], false), password);
+    auto db = Database::open(openRandomAccessFile(rest[0], false), password);
     const std::string& command = rest[1];
     if (command == "tables") {
       for (const auto& e : db->catalog().tables(system)) {

@@ -5,9 +5,9 @@
 namespace lorvanta::jet::testing {
 namespace {
 
-class FaultFile final : public PageFile {
+class FaultFile final : public RandomAccessFile {
  public:
-  FaultFile(FaultFileSystem& fs, std::unique_ptr<PageFile> inner, std::string name)
+  FaultFile(FaultFileSystem& fs, std::unique_ptr<RandomAccessFile> inner, std::string name)
       : fs_(fs), inner_(std::move(inner)), name_(std::move(name)) {}
 
   std::uint64_t size() override {
@@ -39,7 +39,7 @@ class FaultFile final : public PageFile {
 
  private:
   FaultFileSystem& fs_;
-  std::unique_ptr<PageFile> inner_;
+  std::unique_ptr<RandomAccessFile> inner_;
   std::string name_;
 };
 
@@ -71,14 +71,14 @@ void FaultFileSystem::checkRunning() const {
   if (stopped_) throwError(ErrorKind::Io, "The machine has stopped.");
 }
 
-std::unique_ptr<PageFile> FaultFileSystem::create(const std::filesystem::path& path, const std::filesystem::path& like) {
+std::unique_ptr<RandomAccessFile> FaultFileSystem::create(const std::filesystem::path& path, const std::filesystem::path& like) {
   admit(false, "create " + path.string());
-  std::unique_ptr<PageFile> file = wrap(inner_.create(path, like), path);
+  std::unique_ptr<RandomAccessFile> file = wrap(inner_.create(path, like), path);
   if (afterCreate) afterCreate(path);
   return file;
 }
 
-std::unique_ptr<PageFile> FaultFileSystem::openLocked(const std::filesystem::path& database) {
+std::unique_ptr<RandomAccessFile> FaultFileSystem::openLocked(const std::filesystem::path& database) {
   checkRunning();
   return wrap(inner_.openLocked(database), database);
 }
@@ -93,7 +93,7 @@ bool FaultFileSystem::canWrite(const std::filesystem::path& path) {
   return inner_.canWrite(path);
 }
 
-std::unique_ptr<PageFile> FaultFileSystem::openReadOnly(const std::filesystem::path& path) {
+std::unique_ptr<RandomAccessFile> FaultFileSystem::openReadOnly(const std::filesystem::path& path) {
   checkRunning();
   return wrap(inner_.openReadOnly(path), path);
 }
@@ -118,7 +118,7 @@ void FaultFileSystem::syncDirectory(const std::filesystem::path& directory) {
   inner_.syncDirectory(directory);
 }
 
-std::unique_ptr<PageFile> FaultFileSystem::wrap(std::unique_ptr<PageFile> file, const std::filesystem::path& path) {
+std::unique_ptr<RandomAccessFile> FaultFileSystem::wrap(std::unique_ptr<RandomAccessFile> file, const std::filesystem::path& path) {
   return std::make_unique<FaultFile>(*this, std::move(file), path.string());
 }
 

@@ -1,4 +1,4 @@
-// Wraps a FileSystem and the database's PageFile and counts, across all of
+// Wraps a FileSystem and the database's RandomAccessFile and counts, across all of
 // them, the operations that change something: create, write, truncate, sync,
 // delete, rename and folder sync. At the chosen k-th one it fails (an I/O error,
 // nothing applied), tears (a write applies only its first half, then the
@@ -22,9 +22,9 @@ class FaultFileSystem final : public FileSystem {
  public:
   FaultFileSystem(FileSystem& inner, Fault fault, int at) : inner_(inner), fault_(fault), at_(at) {}
 
-  std::unique_ptr<PageFile> create(const std::filesystem::path& path, const std::filesystem::path& like) override;
-  std::unique_ptr<PageFile> openReadOnly(const std::filesystem::path& path) override;
-  std::unique_ptr<PageFile> openLocked(const std::filesystem::path& database) override;
+  std::unique_ptr<RandomAccessFile> create(const std::filesystem::path& path, const std::filesystem::path& like) override;
+  std::unique_ptr<RandomAccessFile> openReadOnly(const std::filesystem::path& path) override;
+  std::unique_ptr<RandomAccessFile> openLocked(const std::filesystem::path& database) override;
   std::filesystem::path resolve(const std::filesystem::path& path) override;
   bool canWrite(const std::filesystem::path& path) override;
   FileKind kind(const std::filesystem::path& path) override;
@@ -33,7 +33,7 @@ class FaultFileSystem final : public FileSystem {
   void syncDirectory(const std::filesystem::path& directory) override;
 
   // Puts a file opened elsewhere (the database) under the same count.
-  std::unique_ptr<PageFile> wrap(std::unique_ptr<PageFile> file, const std::filesystem::path& path = {});
+  std::unique_ptr<RandomAccessFile> wrap(std::unique_ptr<RandomAccessFile> file, const std::filesystem::path& path = {});
 
   int operations() const { return operations_; }
   // Each counted operation so far, as "write <path>", "sync <path>", "create <path>"...

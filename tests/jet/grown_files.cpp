@@ -140,7 +140,7 @@ std::size_t globalMapRowLength(const fs::path& file) {
 }
 
 std::uint8_t ownedMapType(const fs::path& file, const std::u16string& password, const std::u16string& table) {
-  auto db = Database::open(openPageFile(file, false), password);
+  auto db = Database::open(openRandomAccessFile(file, false), password);
   return readUsageMap(db->pager(), db->table(table).def.ownedPages).type;
 }
 

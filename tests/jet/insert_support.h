@@ -127,7 +127,7 @@ inline std::vector<std::string> added(const std::vector<std::string>& before, co
 inline std::map<RowLocation, std::vector<std::uint8_t>> rawRows(const std::filesystem::path& file,
                                                                 const std::u16string& password,
                                                                 const std::u16string& table) {
-  auto db = Database::open(openPageFile(file, false), password);
+  auto db = Database::open(openRandomAccessFile(file, false), password);
   Table t = db->table(table);
   std::map<RowLocation, std::vector<std::uint8_t>> rows;
   scanRows(db->pager(), t.def, [&](const RowBytes& r) {
@@ -145,7 +145,7 @@ inline void expectFileChecksPass(const std::filesystem::path& file, const std::u
     EXPECT_EQ(r.status, 0) << checker << ":\n" << r.out;
     EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << checker << ":\n" << r.out;
   }
-  auto db = Database::open(openPageFile(file, false), password);
+  auto db = Database::open(openRandomAccessFile(file, false), password);
   for (const VerifyReport& report : {verifyDatabase(*db), verifyAllocation(*db)}) {
     for (const auto& p : report.problems) ADD_FAILURE() << "verify: " << p;
   }

@@ -8,7 +8,7 @@
 namespace lorvanta::jet::testing {
 namespace {
 
-class MemoryFile final : public PageFile {
+class MemoryFile final : public RandomAccessFile {
  public:
   MemoryFile(std::shared_ptr<MemoryFileSystem::Node> node, std::shared_ptr<int> generation,
              bool writable, std::filesystem::path path)
@@ -62,7 +62,7 @@ class MemoryFile final : public PageFile {
 
 }  // namespace
 
-std::unique_ptr<PageFile> MemoryFileSystem::openLocked(const std::filesystem::path& database) {
+std::unique_ptr<RandomAccessFile> MemoryFileSystem::openLocked(const std::filesystem::path& database) {
   return open(database, true);
 }
 
@@ -73,21 +73,21 @@ std::filesystem::path MemoryFileSystem::resolve(const std::filesystem::path& pat
 
 bool MemoryFileSystem::canWrite(const std::filesystem::path&) { return true; }
 
-std::unique_ptr<PageFile> MemoryFileSystem::create(const std::filesystem::path& path, const std::filesystem::path&) {
+std::unique_ptr<RandomAccessFile> MemoryFileSystem::create(const std::filesystem::path& path, const std::filesystem::path&) {
   if (names_.count(path) != 0) throwError(ErrorKind::Io, "'" + path.string() + "' exists.");
   names_.emplace(path, std::make_shared<Node>());
   return open(path, true);
 }
 
-std::unique_ptr<PageFile> MemoryFileSystem::openReadOnly(const std::filesystem::path& path) {
+std::unique_ptr<RandomAccessFile> MemoryFileSystem::openReadOnly(const std::filesystem::path& path) {
   return open(path, false);
 }
 
-std::unique_ptr<PageFile> MemoryFileSystem::openWritable(const std::filesystem::path& path) {
+std::unique_ptr<RandomAccessFile> MemoryFileSystem::openWritable(const std::filesystem::path& path) {
   return open(path, true);
 }
 
-std::unique_ptr<PageFile> MemoryFileSystem::open(const std::filesystem::path& path, bool writable) {
+std::unique_ptr<RandomAccessFile> MemoryFileSystem::open(const std::filesystem::path& path, bool writable) {
   auto it = names_.find(path);
   if (it == names_.end()) throwError(ErrorKind::Io, "'" + path.string() + "' does not exist.");
   return std::make_unique<MemoryFile>(it->second, generation_, writable, path);

@@ -15,9 +15,9 @@ namespace lorvanta::jet::testing {
 
 class MemoryFileSystem final : public FileSystem {
  public:
-  std::unique_ptr<PageFile> create(const std::filesystem::path& path, const std::filesystem::path& like) override;
-  std::unique_ptr<PageFile> openReadOnly(const std::filesystem::path& path) override;
-  std::unique_ptr<PageFile> openLocked(const std::filesystem::path& database) override;
+  std::unique_ptr<RandomAccessFile> create(const std::filesystem::path& path, const std::filesystem::path& like) override;
+  std::unique_ptr<RandomAccessFile> openReadOnly(const std::filesystem::path& path) override;
+  std::unique_ptr<RandomAccessFile> openLocked(const std::filesystem::path& database) override;
   std::filesystem::path resolve(const std::filesystem::path& path) override;
   bool canWrite(const std::filesystem::path& path) override;
   FileKind kind(const std::filesystem::path& path) override;
@@ -25,7 +25,7 @@ class MemoryFileSystem final : public FileSystem {
   void rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
   void syncDirectory(const std::filesystem::path& directory) override;
 
-  std::unique_ptr<PageFile> openWritable(const std::filesystem::path& path);
+  std::unique_ptr<RandomAccessFile> openWritable(const std::filesystem::path& path);
   // Creates or replaces a file, durably.
   void put(const std::filesystem::path& path, std::vector<std::uint8_t> bytes);
   // The current bytes of a file; empty when there is none.
@@ -43,7 +43,7 @@ class MemoryFileSystem final : public FileSystem {
   };
 
  private:
-  std::unique_ptr<PageFile> open(const std::filesystem::path& path, bool writable);
+  std::unique_ptr<RandomAccessFile> open(const std::filesystem::path& path, bool writable);
 
   using Names = std::map<std::filesystem::path, std::shared_ptr<Node>>;
   Names names_;

@@ -10,7 +10,7 @@
 #include "jet/create/create_table_layout.h"
 #include "jet/create/create_usage_map.h"
 #include "jet/operation/row_insert.h"
-#include "jet/page/page_file.h"
+#include "jet/page/random_access_file.h"
 #include "jet/structure/data_page_write.h"
 #include "jet/structure/index_page_write.h"
 #include "jet/structure/properties.h"
@@ -185,8 +185,8 @@ std::vector<std::uint8_t> buildDatabase(const DatabaseDesign& design) {
   image[0] = newHeaderPage(created, design.password);
 
   // The rows go in as any insert puts them: the catalog first, then each table.
-  auto file = std::make_unique<MemoryPageFile>(image.bytes());
-  const MemoryPageFile& written = *file;
+  auto file = std::make_unique<InMemoryFile>(image.bytes());
+  const InMemoryFile& written = *file;
   Pager pager(std::move(file));
   std::vector<UserTableEntry> entries;
   for (const auto& t : user) entries.push_back({t.layout.name, t.at.tdefPage, columnPropertyBlob(t.layout)});

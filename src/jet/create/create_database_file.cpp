@@ -21,7 +21,7 @@ void createDatabase(const std::filesystem::path& path, const DatabaseDesign& des
   temp += ".creating-" + std::to_string(::getpid());
   PosixFileSystem fileSystem;
   try {
-    std::unique_ptr<PageFile> file = fileSystem.create(temp, {});
+    std::unique_ptr<RandomAccessFile> file = fileSystem.create(temp, {});
     file->write(0, bytes);
     file->sync();
   } catch (...) {

@@ -5,7 +5,7 @@
 
 namespace lorvanta::jet {
 
-std::unique_ptr<Database> Database::open(std::unique_ptr<PageFile> file,
+std::unique_ptr<Database> Database::open(std::unique_ptr<RandomAccessFile> file,
                                          const std::u16string& password) {
   std::unique_ptr<Database> db(new Database(std::move(file)));
   PageRef page0 = db->pager_.page(0);

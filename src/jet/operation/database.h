@@ -1,6 +1,6 @@
 // An open Jet 4 database: the entry point of the engine.
 //
-//   auto db = Database::open(openPageFile(path, false), password);
+//   auto db = Database::open(openRandomAccessFile(path, false), password);
 //   Table t = db->table(u"tblTabel");
 //   QueryResult r = runQuery(*db, parseQuery(u"SELECT * FROM tblTabel WHERE ..."));
 #pragma once
@@ -19,7 +19,7 @@ namespace lorvanta::jet {
 class Database {
  public:
   // Checks the header and the password, then reads the catalog. Throws JetError.
-  static std::unique_ptr<Database> open(std::unique_ptr<PageFile> file,
+  static std::unique_ptr<Database> open(std::unique_ptr<RandomAccessFile> file,
                                         const std::u16string& password);
 
   const DatabaseHeader& header() const { return header_; }
@@ -34,7 +34,7 @@ class Database {
   Table table(std::u16string_view name);
 
  private:
-  explicit Database(std::unique_ptr<PageFile> file) : pager_(std::move(file)) {}
+  explicit Database(std::unique_ptr<RandomAccessFile> file) : pager_(std::move(file)) {}
 
   Pager pager_;
   DatabaseHeader header_;

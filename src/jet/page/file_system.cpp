@@ -25,9 +25,9 @@ std::filesystem::path folderOf(const std::filesystem::path& directory) {
 }
 
 // The database file and the locks on it, released when it is closed.
-class LockedFile final : public PageFile {
+class LockedFile final : public RandomAccessFile {
  public:
-  LockedFile(std::unique_ptr<FileLock> lock, std::unique_ptr<PageFile> file)
+  LockedFile(std::unique_ptr<FileLock> lock, std::unique_ptr<RandomAccessFile> file)
       : lock_(std::move(lock)), file_(std::move(file)) {}
   ~LockedFile() override { file_.reset(); }  // the file first, then the locks
   std::uint64_t size() override { return file_->size(); }
@@ -39,12 +39,12 @@ class LockedFile final : public PageFile {
 
  private:
   std::unique_ptr<FileLock> lock_;
-  std::unique_ptr<PageFile> file_;
+  std::unique_ptr<RandomAccessFile> file_;
 };
 
 }  // namespace
 
-std::unique_ptr<PageFile> PosixFileSystem::create(const std::filesystem::path& path, const std::filesystem::path& like) {
+std::unique_ptr<RandomAccessFile> PosixFileSystem::create(const std::filesystem::path& path, const std::filesystem::path& like) {
   // One descriptor from the exclusive create on: a link put in the name's
   // place later cannot redirect what is written.
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, like.empty() ? 0666 : 0600);
@@ -62,19 +62,19 @@ std::unique_ptr<PageFile> PosixFileSystem::create(const std::filesystem::path& p
       ioError("Cannot set the permissions of", path);
     }
   }
-  return pageFileOn(fd, true, path);
+  return randomAccessFileOn(fd, true, path);
 }
 
-std::unique_ptr<PageFile> PosixFileSystem::openReadOnly(const std::filesystem::path& path) {
-  return openPageFile(path, false, false);
+std::unique_ptr<RandomAccessFile> PosixFileSystem::openReadOnly(const std::filesystem::path& path) {
+  return openRandomAccessFile(path, false, false);
 }
 
-std::unique_ptr<PageFile> PosixFileSystem::openLocked(const std::filesystem::path& database) {
+std::unique_ptr<RandomAccessFile> PosixFileSystem::openLocked(const std::filesystem::path& database) {
   auto lock = std::make_unique<FileLock>(database);
   // The descriptor the lock holds, so that the locked file is the one written.
   int fd = ::fcntl(lock->databaseDescriptor(), F_DUPFD_CLOEXEC, 0);
   if (fd < 0) ioError("Cannot open the database file", database);
-  return std::make_unique<LockedFile>(std::move(lock), pageFileOn(fd, true, database));
+  return std::make_unique<LockedFile>(std::move(lock), randomAccessFileOn(fd, true, database));
 }
 
 std::filesystem::path PosixFileSystem::resolve(const std::filesystem::path& path) {

@@ -1,4 +1,4 @@
-// The operations on names that a PageFile does not have: the database is
+// The operations on names that a RandomAccessFile does not have: the database is
 // found and opened under its locks, and the journal is created, found,
 // deleted and made durable, through these. Real files here
 // (file_system.cpp); tests use one in memory that can fail, tear or "crash"
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "jet/page/page_file.h"
+#include "jet/page/random_access_file.h"
 
 namespace lorvanta::jet {
 
@@ -21,13 +21,13 @@ class FileSystem {
   // A new, empty, writable file, opened once, with the permission bits and
   // the group (where the process may set it) of `like` (none: as the umask
   // gives them); fails when the name exists, a symbolic link included.
-  virtual std::unique_ptr<PageFile> create(const std::filesystem::path& path, const std::filesystem::path& like) = 0;
+  virtual std::unique_ptr<RandomAccessFile> create(const std::filesystem::path& path, const std::filesystem::path& like) = 0;
   // An ordinary file, never opened through a symbolic link.
-  virtual std::unique_ptr<PageFile> openReadOnly(const std::filesystem::path& path) = 0;
+  virtual std::unique_ptr<RandomAccessFile> openReadOnly(const std::filesystem::path& path) = 0;
   // The database opened for writing, holding until it is closed the locks
   // that keep every other writer out (file_lock.h); JetError(Busy) when
   // another holds them.
-  virtual std::unique_ptr<PageFile> openLocked(const std::filesystem::path& database) = 0;
+  virtual std::unique_ptr<RandomAccessFile> openLocked(const std::filesystem::path& database) = 0;
   // The absolute path with every symbolic link followed (realpath), so that
   // every path to one file names the same journal and lock file.
   virtual std::filesystem::path resolve(const std::filesystem::path& path) = 0;
@@ -46,9 +46,9 @@ class FileSystem {
 
 class PosixFileSystem final : public FileSystem {
  public:
-  std::unique_ptr<PageFile> create(const std::filesystem::path& path, const std::filesystem::path& like) override;
-  std::unique_ptr<PageFile> openReadOnly(const std::filesystem::path& path) override;
-  std::unique_ptr<PageFile> openLocked(const std::filesystem::path& database) override;
+  std::unique_ptr<RandomAccessFile> create(const std::filesystem::path& path, const std::filesystem::path& like) override;
+  std::unique_ptr<RandomAccessFile> openReadOnly(const std::filesystem::path& path) override;
+  std::unique_ptr<RandomAccessFile> openLocked(const std::filesystem::path& database) override;
   std::filesystem::path resolve(const std::filesystem::path& path) override;
   bool canWrite(const std::filesystem::path& path) override;
   FileKind kind(const std::filesystem::path& path) override;

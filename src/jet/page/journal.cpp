@@ -34,7 +34,7 @@ void RollbackJournal::save(const PendingCommit& commit) {
                                   "to restore it. Nothing was written.");
   }
   const journal::Contents contents = journal::contentsOf(commit);
-  std::unique_ptr<PageFile> file;
+  std::unique_ptr<RandomAccessFile> file;
   bool created = false;
   try {
     file = fileSystem_.create(journalPath_, databasePath_);
@@ -89,7 +89,7 @@ void RollbackJournal::clear() {
   originals_.clear();
 }
 
-void RollbackJournal::undo(PageFile& database) {
+void RollbackJournal::undo(RandomAccessFile& database) {
   if (state_ != State::Saved) return;
   try {
     restorePages(database, originals_, originalFileSize_);

@@ -91,7 +91,7 @@ class RollbackJournal final : public Journal {
   void clear() override;
   // Puts the original pages back after a failed commit; throws JetError(Io)
   // when it cannot, leaving the journal for the next open.
-  void undo(PageFile& database) override;
+  void undo(RandomAccessFile& database) override;
   // clear() threw after the journal was deleted: the new pages are written
   // and stay unless a crash comes before the deletion reaches the disk.
   bool uncertain() const { return state_ == State::Uncertain; }
@@ -118,11 +118,11 @@ struct Recovery {
 // Throws JetError(Io) when a journal cannot be read, applied or moved aside;
 // SetAside when it must not be applied. In both cases the database must not
 // be written.
-Recovery judgeJournal(FileSystem& fileSystem, const std::filesystem::path& databasePath, PageFile& database);
+Recovery judgeJournal(FileSystem& fileSystem, const std::filesystem::path& databasePath, RandomAccessFile& database);
 
 // judgeJournal, throwing JetError(Io) with the refusal when the journal was set aside.
 RecoveryOutcome recoverJournal(FileSystem& fileSystem, const std::filesystem::path& databasePath,
-                               PageFile& database);
+                               RandomAccessFile& database);
 
 // The journals set aside beside the database, by earlier opens.
 std::vector<std::filesystem::path> setAsideJournals(FileSystem& fileSystem, const std::filesystem::path& databasePath);

@@ -36,7 +36,7 @@ struct Verdict {
   journal::Header header{};
 };
 
-std::vector<std::uint8_t> readAt(PageFile& file, std::uint64_t offset, std::size_t size) {
+std::vector<std::uint8_t> readAt(RandomAccessFile& file, std::uint64_t offset, std::size_t size) {
   std::vector<std::uint8_t> bytes(size);
   file.read(offset, bytes);
   return bytes;
@@ -45,7 +45,7 @@ std::vector<std::uint8_t> readAt(PageFile& file, std::uint64_t offset, std::size
 // Reads the records one by one and holds each against the database.
 class RecordReader {
  public:
-  RecordReader(PageFile& journal, const journal::Header& header) : journal_(journal), header_(header) {}
+  RecordReader(RandomAccessFile& journal, const journal::Header& header) : journal_(journal), header_(header) {}
 
   // Empty when every record is intact and in order; else what is wrong. For
   // each intact record, `rewritten` or `appended` is called.
@@ -75,7 +75,7 @@ class RecordReader {
            " fails its checks";
   }
 
-  PageFile& journal_;
+  RandomAccessFile& journal_;
   const journal::Header& header_;
 };
 
@@ -83,7 +83,7 @@ class RecordReader {
 // begun, torn anywhere, or complete): what differs.
 class ChangeFinder {
  public:
-  ChangeFinder(PageFile& database, const journal::Header& header)
+  ChangeFinder(RandomAccessFile& database, const journal::Header& header)
       : database_(database), header_(header), size_(database.size()) {}
 
   std::string length() const {
@@ -142,14 +142,14 @@ class ChangeFinder {
   }
 
  private:
-  PageFile& database_;
+  RandomAccessFile& database_;
   const journal::Header& header_;
   std::uint64_t size_;
   bool headerJournaled_ = false;
   std::map<std::uint32_t, journal::SectorDigests> appended_;
 };
 
-std::optional<journal::Seal> sealAt(PageFile& file, std::uint64_t size, std::uint64_t offset) {
+std::optional<journal::Seal> sealAt(RandomAccessFile& file, std::uint64_t size, std::uint64_t offset) {
   if (size < journal::kSealSize || offset > size - journal::kSealSize) return std::nullopt;
   return journal::parseSeal(readAt(file, offset, journal::kSealSize));
 }
@@ -160,7 +160,7 @@ std::string lengthText(std::uint64_t size, std::uint64_t expected) {
 }
 
 // What the journal is, judged before any of it is held in memory.
-Verdict judge(PageFile& journalFile, PageFile& database) {
+Verdict judge(RandomAccessFile& journalFile, RandomAccessFile& database) {
   const std::uint64_t size = journalFile.size();
   const auto head = readAt(journalFile, 0, static_cast<std::size_t>(std::min<std::uint64_t>(size, journal::kHeaderSize)));
   if (journal::olderFormat(head)) return {Verdict::Older, {}};
@@ -240,7 +240,7 @@ Recovery setAside(FileSystem& fs, const std::filesystem::path& journalPath, cons
 
 }  // namespace
 
-void restorePages(PageFile& database, const std::vector<std::pair<std::uint32_t, PageData>>& originals,
+void restorePages(RandomAccessFile& database, const std::vector<std::pair<std::uint32_t, PageData>>& originals,
                   std::uint64_t originalSize) {
   for (const auto& [page, image] : originals) database.write(std::uint64_t{page} * kPageSize, image);
   database.truncate(originalSize);
@@ -259,7 +259,7 @@ std::vector<std::filesystem::path> setAsideJournals(FileSystem& fs, const std::f
   return found;
 }
 
-Recovery judgeJournal(FileSystem& fs, const std::filesystem::path& databasePath, PageFile& database) {
+Recovery judgeJournal(FileSystem& fs, const std::filesystem::path& databasePath, RandomAccessFile& database) {
   const std::filesystem::path journalPath = journalPathFor(databasePath);
   const FileKind kind = fs.kind(journalPath);
   if (kind == FileKind::Missing) return {RecoveryOutcome::NoJournal, {}, {}};
@@ -271,7 +271,7 @@ Recovery judgeJournal(FileSystem& fs, const std::filesystem::path& databasePath,
   auto cannot = [&](const JetError& error) {
     throwError(ErrorKind::Io, "Cannot restore the database from '" + journalPath.string() + "': " + error.what());
   };
-  std::unique_ptr<PageFile> file;
+  std::unique_ptr<RandomAccessFile> file;
   Verdict verdict{Verdict::Discard, {}};
   try {
     file = fs.openReadOnly(journalPath);
@@ -326,7 +326,7 @@ Recovery judgeJournal(FileSystem& fs, const std::filesystem::path& databasePath,
   return {RecoveryOutcome::RolledBack, {}, {}};
 }
 
-RecoveryOutcome recoverJournal(FileSystem& fs, const std::filesystem::path& databasePath, PageFile& database) {
+RecoveryOutcome recoverJournal(FileSystem& fs, const std::filesystem::path& databasePath, RandomAccessFile& database) {
   Recovery recovery = judgeJournal(fs, databasePath, database);
   if (recovery.outcome == RecoveryOutcome::SetAside) throwError(ErrorKind::Io, recovery.refusal);
   return recovery.outcome;

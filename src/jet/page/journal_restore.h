@@ -12,7 +12,7 @@
 namespace lorvanta::jet {
 
 // Puts the original pages back and cuts off appended ones, durably.
-void restorePages(PageFile& database, const std::vector<std::pair<std::uint32_t, PageData>>& originals,
+void restorePages(RandomAccessFile& database, const std::vector<std::pair<std::uint32_t, PageData>>& originals,
                   std::uint64_t originalSize);
 
 void removeDurably(FileSystem& fileSystem, const std::filesystem::path& path);

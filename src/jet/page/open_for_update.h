@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "jet/page/file_system.h"
-#include "jet/page/page_file.h"
+#include "jet/page/random_access_file.h"
 
 namespace lorvanta::jet {
 
 struct UpdateFile {
   std::filesystem::path path;                   // resolved
-  std::unique_ptr<PageFile> file;               // under its locks, recovered
+  std::unique_ptr<RandomAccessFile> file;               // under its locks, recovered
   std::vector<std::filesystem::path> setAside;  // journals beside it that were not applied
   // Not empty when this open set a journal aside: why. The file must then not
   // be written; what it holds is for the caller to check.

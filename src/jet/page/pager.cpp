@@ -10,7 +10,7 @@ namespace {
 constexpr std::size_t kCacheLimit = 2048;  // 8 MiB of pages
 }
 
-Pager::Pager(std::unique_ptr<PageFile> file) : file_(std::move(file)) {
+Pager::Pager(std::unique_ptr<RandomAccessFile> file) : file_(std::move(file)) {
   std::uint64_t size = file_->size();
   if (size == 0) throwError(ErrorKind::NotJet4, "The file is empty; it is not a Jet database.");
   if (size < format::kPageSize) {

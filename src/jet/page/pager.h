@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "jet/base/format.h"
-#include "jet/page/page_file.h"
+#include "jet/page/random_access_file.h"
 
 namespace lorvanta::jet {
 
@@ -60,7 +60,7 @@ class Journal {
   virtual void clear() = 0;
   // Called when writing the file, or clear(), failed: puts what save() kept
   // back into the pager's file. Throws JetError(Io) when it cannot.
-  virtual void undo(PageFile& database) = 0;
+  virtual void undo(RandomAccessFile& database) = 0;
 };
 
 // Commits that need no rollback: to a file nobody sees until it is whole (a
@@ -69,13 +69,13 @@ class NoJournal final : public Journal {
  public:
   void save(const PendingCommit&) override {}
   void clear() override {}
-  void undo(PageFile&) override {}
+  void undo(RandomAccessFile&) override {}
 };
 
 class Pager {
  public:
   // Checks that the file is a whole number of pages within Jet's size limit.
-  explicit Pager(std::unique_ptr<PageFile> file);
+  explicit Pager(std::unique_ptr<RandomAccessFile> file);
 
   std::uint32_t pageCount() const { return pageCount_; }
   bool contains(std::uint32_t page) const { return page < pageCount_; }
@@ -105,7 +105,7 @@ class Pager {
   void requireUsable() const;
   PendingCommit pendingCommit();
 
-  std::unique_ptr<PageFile> file_;
+  std::unique_ptr<RandomAccessFile> file_;
   std::uint32_t filePages_ = 0;
   std::uint32_t pageCount_ = 0;
   std::unordered_map<std::uint32_t, PageRef> cache_;

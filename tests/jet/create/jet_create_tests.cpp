@@ -124,7 +124,7 @@ TEST_P(CreatedShape, ReadsBackTheSameInEveryReader) {
   create::createDatabase(file, specOf(c));
   const std::string password = toUtf8(c.password);
 
-  auto db = Database::open(openPageFile(file, false), c.password);
+  auto db = Database::open(openRandomAccessFile(file, false), c.password);
   VerifyReport report = verifyDatabase(*db);
   EXPECT_TRUE(report.ok()) << (report.problems.empty() ? "" : report.problems.front());
 
@@ -171,10 +171,10 @@ TEST_F(CreateTest, PasswordOpensTheFileAndAWrongOneIsRefused) {
   create::createDatabase(locked, specOf({"", u"CopperLeafStorm", {{"tblTabel", u"tblTabel", 3}}}));
   create::createDatabase(open, specOf({"", u"", {{"tblTabel", u"tblTabel", 3}}}));
 
-  EXPECT_NO_THROW(Database::open(openPageFile(locked, false), u"CopperLeafStorm"));
+  EXPECT_NO_THROW(Database::open(openRandomAccessFile(locked, false), u"CopperLeafStorm"));
   for (const std::u16string wrong : {u"copperleafstorm", u"CopperLeafStor", u"", u"SomethingElse"}) {
     try {
-      Database::open(openPageFile(locked, false), wrong);
+      Database::open(openRandomAccessFile(locked, false), wrong);
       ADD_FAILURE() << "opened with a wrong password";
     } catch (const JetError& e) {
       EXPECT_EQ(e.kind(), ErrorKind::WrongPassword);
@@ -182,8 +182,8 @@ TEST_F(CreateTest, PasswordOpensTheFileAndAWrongOneIsRefused) {
     }
   }
   // Without a stored password any password opens, as with Jet.
-  EXPECT_NO_THROW(Database::open(openPageFile(open, false), u"CopperLeafStorm"));
-  EXPECT_NO_THROW(Database::open(openPageFile(open, false), u""));
+  EXPECT_NO_THROW(Database::open(openRandomAccessFile(open, false), u"CopperLeafStorm"));
+  EXPECT_NO_THROW(Database::open(openRandomAccessFile(open, false), u""));
 
   // mdb-reader does not check Jet 4 passwords itself; it decodes the stored one,
   // which must be exactly the given text.
@@ -196,7 +196,7 @@ TEST_F(CreateTest, PasswordOpensTheFileAndAWrongOneIsRefused) {
 TEST_F(CreateTest, HeaderIsJet4GeneralSortOrderWithTheCreationDate) {
   fs::path file = dir_ / "header.mdb";
   create::createDatabase(file, specOf({"", u"pw", {}}));
-  auto db = Database::open(openPageFile(file, true), u"pw");
+  auto db = Database::open(openRandomAccessFile(file, true), u"pw");
   const DatabaseHeader& h = db->header();
   EXPECT_EQ(h.version, 1);
   EXPECT_EQ(h.codePage, 1252);
@@ -286,7 +286,7 @@ TEST_F(CreateTest, CreatedDatabaseTakesInsertsAndStillVerifies) {
   };
   EXPECT_EQ(create::insertRows(file, u"CopperLeafStorm", u"Semua", more), 2u);
 
-  auto db = Database::open(openPageFile(file, false), u"CopperLeafStorm");
+  auto db = Database::open(openRandomAccessFile(file, false), u"CopperLeafStorm");
   VerifyReport report = verifyDatabase(*db);
   EXPECT_TRUE(report.ok()) << (report.problems.empty() ? "" : report.problems.front());
   std::vector<std::string> expected = expectedRows(create::referenceTable(u"tblTabel", 35));
@@ -325,7 +325,7 @@ TEST_F(CreateTest, RowsGoInByTheBatchAndARefusedRowKeepsTheOnesBeforeIt) {
   } catch (const JetError& e) {
     EXPECT_NE(std::string(e.what()).find("allows each value once"), std::string::npos) << e.what();
   }
-  auto db = Database::open(openPageFile(file, false), u"");
+  auto db = Database::open(openRandomAccessFile(file, false), u"");
   VerifyReport report = verifyDatabase(*db);
   EXPECT_TRUE(report.ok()) << (report.problems.empty() ? "" : report.problems.front());
   std::vector<std::string> expected = expectedRows(create::referenceTable(u"tblTabel", 30));
@@ -355,7 +355,7 @@ TEST_F(CreateTest, ToolMakesTheDescribedDatabase) {
   CommandResult r = runCommand(quoteArg(tool) + " create " + quoteArg(file.string()) +
                                " --password CopperLeafStorm --table tblTabel --rows 30");
   ASSERT_EQ(r.status, 0) << r.output;
-  auto db = Database::open(openPageFile(file, false), u"CopperLeafStorm");
+  auto db = Database::open(openRandomAccessFile(file, false), u"CopperLeafStorm");
   EXPECT_EQ(engineRows(*db, u"tblTabel"), expectedRows(create::referenceTable(u"tblTabel", 30)));
   EXPECT_NE(runCommand(quoteArg(tool) + " create " + quoteArg(file.string()) + " --table t").status, 0);
 }

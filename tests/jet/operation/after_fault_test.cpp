@@ -259,7 +259,7 @@ TEST(AfterFault, AJournalClaimingHalfAMillionPagesIsRefusedUnread) {
 
 // `count` rows in one commit, as a program that knows nothing of our journal adds them.
 void addRowsAsAnotherWriter(const std::filesystem::path& path, const std::u16string& tableName, int count) {
-  auto db = Database::open(openPageFile(path, true), kPassword);
+  auto db = Database::open(openRandomAccessFile(path, true), kPassword);
   Table table = db->table(tableName);
   RowBatch batch(*db, table, kNow);
   const std::u16string chars = u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";

@@ -276,7 +276,7 @@ TEST(Expression, DefaultsOfEveryTypeGoInThroughTheInsert) {
     assignText(table, row, u"Kunci", u"2");
     session.insert(table, row, kNow);
   }
-  auto opened = Database::open(openPageFile(db.path(), false), u"");
+  auto opened = Database::open(openRandomAccessFile(db.path(), false), u"");
   Table table = opened->table(u"tblTabel");
   int rows = 0;
   scanRows(opened->pager(), table.def, [&](const RowBytes& r) {

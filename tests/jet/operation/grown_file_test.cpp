@@ -36,7 +36,7 @@ TEST(GrownFiles, PastThirtyTwoThousandPagesAddsOneRow) {
   LORVANTA_REQUIRE_FIXTURES();
   const auto file = grownFile(Grown::FullLeaf150Mb);
   ASSERT_GT(std::filesystem::file_size(file) / 4096, 32736u);
-  auto db = Database::open(openPageFile(file, false), u"CopperLeafStorm");
+  auto db = Database::open(openRandomAccessFile(file, false), u"CopperLeafStorm");
   EXPECT_EQ(readUsageMap(db->pager(), MapRef{0, 1}, true).type, 1) << "page 1 still holds an inline global map";
   db.reset();
   expectRegistrationAddsOneRow(file);
@@ -48,7 +48,7 @@ TEST(GrownFiles, PastThirtyTwoThousandPagesAddsOneRow) {
 TEST(GrownFiles, AccessMadeTableGrownThroughItsOwnMapsReadsBack) {
   LORVANTA_REQUIRE_FIXTURES();
   const auto file = grownFile(Grown::AccessTable8Mb);
-  auto db = Database::open(openPageFile(file, false), u"");
+  auto db = Database::open(openRandomAccessFile(file, false), u"");
   const Table table = db->table(u"Table1");
   const std::size_t rows = table.def.rowCount;
   EXPECT_EQ(readUsageMap(db->pager(), table.def.ownedPages).type, 1);
@@ -88,7 +88,7 @@ TEST(GrownFiles, ReferenceGlobalMapWithEmptySlotsKeepsEveryPageInUse) {
     }
     expectFileChecksPass(source.database(), u"CopperLeafStorm");
     expectRegistrationAddsOneRow(source.database(), [&](const std::filesystem::path& after) {
-      auto db = Database::open(openPageFile(after, false), u"CopperLeafStorm");
+      auto db = Database::open(openRandomAccessFile(after, false), u"CopperLeafStorm");
       ASSERT_GT(db->pager().pageCount(), pagesBefore) << "the registration added no page";
       const UsageMap global = readUsageMap(db->pager(), MapRef{0, format::kGlobalMapPage}, true);
       EXPECT_EQ(global.type, 1);

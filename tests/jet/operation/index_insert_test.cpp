@@ -375,13 +375,13 @@ class Inserts {
     }
   }
 
-  std::unique_ptr<PageFile> inMemory(const std::string& fixture) {
-    auto file = std::make_unique<MemoryPageFile>(readBytes(testing::fixturesDir() / fixture));
+  std::unique_ptr<RandomAccessFile> inMemory(const std::string& fixture) {
+    auto file = std::make_unique<InMemoryFile>(readBytes(testing::fixturesDir() / fixture));
     file_ = file.get();
     return file;
   }
 
-  const MemoryPageFile* file_ = nullptr;
+  const InMemoryFile* file_ = nullptr;
   std::unique_ptr<Database> db_;
   Table table_;
   AppendAllocator allocator_;

@@ -157,7 +157,7 @@ TEST(InsertFaults, PromotingTheGlobalMapAllOrNothing) {
     testing::TargetCopy copy(file);
     testing::expectFileChecksPass(copy.database(), kPassword);
     auto globalType = [&] {
-      auto db = Database::open(openPageFile(copy.database(), false), kPassword);
+      auto db = Database::open(openRandomAccessFile(copy.database(), false), kPassword);
       return readUsageMap(db->pager(), MapRef{0, format::kGlobalMapPage}, true).type;
     };
     ASSERT_EQ(globalType(), 0);

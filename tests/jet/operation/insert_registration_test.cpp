@@ -11,7 +11,7 @@
 #include "common/utf16.h"
 #include "insert_support.h"
 #include "jet/operation/database.h"
-#include "jet/page/page_file.h"
+#include "jet/page/random_access_file.h"
 #include "registration_run.h"
 
 namespace lorvanta {
@@ -136,7 +136,7 @@ TEST(InsertRegistration, EarlierRowsStayByteForByteAndCountersAdvance) {
     ASSERT_NE(it, after.end());
     EXPECT_EQ(it->second, bytes);
   }
-  auto db = jet::Database::open(jet::openPageFile(target.database(), false), u"CopperLeafStorm");
+  auto db = jet::Database::open(jet::openRandomAccessFile(target.database(), false), u"CopperLeafStorm");
   jet::Table t = db->table(u"tblTabel");
   EXPECT_EQ(t.def.lastAutonumber, 206u);
   EXPECT_EQ(t.def.rowCount, 201u);

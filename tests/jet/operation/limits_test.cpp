@@ -28,7 +28,7 @@ const char16_t* kExistence = u"Select * From tblTabel Where KdTab = '06' And KdR
 
 // A file as large as it says: its first bytes are a real database, the rest
 // reads as zeros. Counts the bytes read, so a test sees what was touched.
-class LargeFile : public PageFile {
+class LargeFile : public RandomAccessFile {
  public:
   LargeFile(Bytes front, std::uint64_t size, std::uint64_t* bytesRead)
       : front_(std::move(front)), size_(size), bytesRead_(bytesRead) {}
@@ -98,7 +98,7 @@ TEST(Limits, SparseFilePastTwoGigabytesIsRefused) {
   ASSERT_EQ(::write(fd, front.data(), front.size()), static_cast<ssize_t>(front.size()));
   ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(kTwoGiB + kPage)), 0);
   ::close(fd);
-  expectRefused([&] { Database::open(openPageFile(path, false), u"CopperLeafStorm"); },
+  expectRefused([&] { Database::open(openRandomAccessFile(path, false), u"CopperLeafStorm"); },
                 ErrorKind::NotJet4, "larger than");
   std::filesystem::remove(path);
 }

@@ -76,7 +76,7 @@ void interruptedInsert(const std::filesystem::path& path, int filler = 0) {
 
 void insertAsAnotherWriter(const std::filesystem::path& path, const std::u16string& tableName,
                            const std::u16string& key = u"777") {
-  auto db = Database::open(openPageFile(path, true), kPassword);
+  auto db = Database::open(openRandomAccessFile(path, true), kPassword);
   Table table = db->table(tableName);
   NewRow row = startRow(table);
   if (tableName == u"tblNegara") {
@@ -92,7 +92,7 @@ void insertAsAnotherWriter(const std::filesystem::path& path, const std::u16stri
 // `count` rows into tblNegara in one commit, as another program would add them.
 void addCountriesAsAnotherWriter(const std::filesystem::path& path, int count) {
   const std::u16string chars = u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  auto db = Database::open(openPageFile(path, true), kPassword);
+  auto db = Database::open(openRandomAccessFile(path, true), kPassword);
   Table table = db->table(u"tblNegara");
   RowBatch batch(*db, table, kNow);
   for (int i = 0; i < count; ++i) {

@@ -14,7 +14,7 @@
 #include "jet/create/create_database.h"
 #include "jet/operation/database.h"
 #include "jet/operation/verify.h"
-#include "jet/page/page_file.h"
+#include "jet/page/random_access_file.h"
 #include "shapes/table_shapes.h"
 
 namespace lorvanta::jet {
@@ -50,7 +50,7 @@ TEST(Regressions, EmptyTableIsCreatedAndTakesTheRow) {
   design.creationDate = 45000.5;
   design.tables.push_back(create::shapeTable("tblTabel", u"tblTabel", 0));
   std::vector<std::uint8_t> bytes = create::buildDatabase(design);
-  auto db = Database::open(std::make_unique<MemoryPageFile>(bytes), u"CopperLeafStorm");
+  auto db = Database::open(std::make_unique<InMemoryFile>(bytes), u"CopperLeafStorm");
   EXPECT_TRUE(verifyDatabase(*db).ok());
   EXPECT_NO_THROW(hostile::insertAndVerify(bytes));
 }

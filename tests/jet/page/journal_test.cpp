@@ -65,7 +65,7 @@ struct CommitRun {
   bool uncertain = false;
 };
 
-CommitRun commitThroughPager(FileSystem& fs, std::unique_ptr<PageFile> database, const Pages& pages) {
+CommitRun commitThroughPager(FileSystem& fs, std::unique_ptr<RandomAccessFile> database, const Pages& pages) {
   CommitRun run;
   try {
     Pager pager(std::move(database));
@@ -565,7 +565,7 @@ TEST(JournalTest, InterruptedCommitLeavesRealFixtureByteForByteIdentical) {
     FaultFileSystem fs(posix, fault, k);
     CommitRun run;
     try {
-      Pager pager(fs.wrap(openPageFile(copy, true)));
+      Pager pager(fs.wrap(openRandomAccessFile(copy, true)));
       pager.begin();
       pager.stage(1) = pages.at(1);
       pager.stage(pageCount - 1) = pages.at(pageCount - 1);
@@ -586,7 +586,7 @@ TEST(JournalTest, InterruptedCommitLeavesRealFixtureByteForByteIdentical) {
     SCOPED_TRACE("crash at operation " + std::to_string(k));
     freshCopy();
     commitCopy(Fault::Crash, k);
-    auto db = openPageFile(copy, true);
+    auto db = openRandomAccessFile(copy, true);
     EXPECT_NO_THROW(recoverJournal(posix, copy, *db));
     EXPECT_FALSE(std::filesystem::exists(journalPathFor(copy)));
     // The last operation is the folder sync after the journal was deleted.

@@ -35,11 +35,11 @@ struct RecordingJournal : Journal {
     if (failClear) throwError(ErrorKind::Io, "Cannot delete the journal.");
     cleared = true;
   }
-  void undo(PageFile&) override {}
+  void undo(RandomAccessFile&) override {}
 };
 
 TEST(Pager, ReadsCountedCachedAndBoundsChecked) {
-  Pager pager(std::make_unique<MemoryPageFile>(pages(3)));
+  Pager pager(std::make_unique<InMemoryFile>(pages(3)));
   EXPECT_EQ(pager.pageCount(), 3u);
   EXPECT_EQ((*pager.page(2))[0], 3);
   EXPECT_EQ((*pager.page(2))[0], 3);
@@ -55,8 +55,8 @@ TEST(Pager, ReadsCountedCachedAndBoundsChecked) {
 }
 
 TEST(Pager, StagedPagesAreSeenAndWrittenOnlyAtCommit) {
-  auto file = std::make_unique<MemoryPageFile>(pages(2));
-  MemoryPageFile* raw = file.get();
+  auto file = std::make_unique<InMemoryFile>(pages(2));
+  InMemoryFile* raw = file.get();
   Pager pager(std::move(file));
   EXPECT_THROW(pager.stage(1), JetError);  // outside a transaction
   pager.begin();
@@ -80,7 +80,7 @@ TEST(Pager, StagedPagesAreSeenAndWrittenOnlyAtCommit) {
 
 // The locks are taken where the file is opened (openForUpdate), not here.
 TEST(Pager, RollbackDropsEverything) {
-  auto file = std::make_unique<MemoryPageFile>(pages(2));
+  auto file = std::make_unique<InMemoryFile>(pages(2));
   Pager pager(std::move(file));
   pager.begin();
   pager.stage(0)[5] = 9;
@@ -97,7 +97,7 @@ TEST(Pager, AFailedWriteOrJournalDeleteLeavesThePagerUnusable) {
     SCOPED_TRACE(failAtClear ? "journal delete fails" : "second write fails");
     testing::MemoryFileSystem folder;
     testing::FaultFileSystem faults(folder, failAtClear ? testing::Fault::None : testing::Fault::Tear, 2);
-    Pager pager(faults.wrap(std::make_unique<MemoryPageFile>(pages(3))));
+    Pager pager(faults.wrap(std::make_unique<InMemoryFile>(pages(3))));
     pager.begin();
     pager.stage(0)[1] = 1;
     pager.stage(2)[1] = 1;
@@ -113,8 +113,8 @@ TEST(Pager, AFailedWriteOrJournalDeleteLeavesThePagerUnusable) {
 }
 
 TEST(Pager, RefusesFilesThatAreNoWholeNumberOfPages) {
-  EXPECT_THROW(Pager(std::make_unique<MemoryPageFile>(Bytes{})), JetError);
-  EXPECT_THROW(Pager(std::make_unique<MemoryPageFile>(Bytes(kPage + 1))), JetError);
+  EXPECT_THROW(Pager(std::make_unique<InMemoryFile>(Bytes{})), JetError);
+  EXPECT_THROW(Pager(std::make_unique<InMemoryFile>(Bytes(kPage + 1))), JetError);
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ TEST(UsageMaps, LookupsByTheBitAgreeWithWholeMapsOnEveryFixtureAndGrownFiles) {
                                                           {Grown::FullLeaf150Mb, u"CopperLeafStorm"}};
   for (const auto& [file, password] : grownFiles) {
     const auto grown = grownFile(file);
-    auto db = Database::open(openPageFile(grown, false), password);
+    auto db = Database::open(openRandomAccessFile(grown, false), password);
     expectLookupsAgreeWithWholeMaps(*db, grown.string());
   }
 }
@@ -220,7 +220,7 @@ TEST(UsageMaps, ARowEndingPastItsPageIsRefused) {
   putU16(page + format::kDataRowOffsets, 0x0F00);
   putU16(page + format::kDataRowOffsets + 2, 0x1300);
   putU16(page + format::kDataRowOffsets + 4, 0x1200);
-  Pager pager(std::make_unique<MemoryPageFile>(bytes));
+  Pager pager(std::make_unique<InMemoryFile>(bytes));
   try {
     readUsageMap(pager, MapRef{2, 1});
     ADD_FAILURE() << "read a map row outside its page";

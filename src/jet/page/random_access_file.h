@@ -12,9 +12,9 @@
 
 namespace lorvanta::jet {
 
-class PageFile {
+class RandomAccessFile {
  public:
-  virtual ~PageFile() = default;
+  virtual ~RandomAccessFile() = default;
   virtual std::uint64_t size() = 0;
   // Reads exactly out.size() bytes or throws JetError(Io).
   virtual void read(std::uint64_t offset, std::span<std::uint8_t> out) = 0;
@@ -27,14 +27,14 @@ class PageFile {
 // Opens an ordinary file (never a pipe or a device), through a link at its
 // last name only when `followLink`; throws JetError(Io) naming the file when
 // it cannot.
-std::unique_ptr<PageFile> openPageFile(const std::filesystem::path& path, bool writable, bool followLink = true);
-// The file behind an open descriptor (taken over, closed with the PageFile),
+std::unique_ptr<RandomAccessFile> openRandomAccessFile(const std::filesystem::path& path, bool writable, bool followLink = true);
+// The file behind an open descriptor (taken over, closed with the RandomAccessFile),
 // named `path` in its errors.
-std::unique_ptr<PageFile> pageFileOn(int fd, bool writable, const std::filesystem::path& path);
+std::unique_ptr<RandomAccessFile> randomAccessFileOn(int fd, bool writable, const std::filesystem::path& path);
 
-class MemoryPageFile : public PageFile {
+class InMemoryFile : public RandomAccessFile {
  public:
-  explicit MemoryPageFile(std::vector<std::uint8_t> bytes, bool writable = true)
+  explicit InMemoryFile(std::vector<std::uint8_t> bytes, bool writable = true)
       : bytes_(std::move(bytes)), writable_(writable) {}
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
 

@@ -1,4 +1,4 @@
-#include "jet/page/page_file.h"
+#include "jet/page/random_access_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,11 +14,11 @@ namespace lorvanta::jet {
 
 namespace {
 
-class PosixPageFile : public PageFile {
+class PosixFile : public RandomAccessFile {
  public:
-  PosixPageFile(int fd, bool writable, std::filesystem::path path)
+  PosixFile(int fd, bool writable, std::filesystem::path path)
       : fd_(fd), writable_(writable), path_(std::move(path)) {}
-  ~PosixPageFile() override { ::close(fd_); }
+  ~PosixFile() override { ::close(fd_); }
 
   std::uint64_t size() override {
     struct stat st {};
@@ -66,11 +66,11 @@ class PosixPageFile : public PageFile {
 
 }  // namespace
 
-std::unique_ptr<PageFile> pageFileOn(int fd, bool writable, const std::filesystem::path& path) {
-  return std::make_unique<PosixPageFile>(fd, writable, path);
+std::unique_ptr<RandomAccessFile> randomAccessFileOn(int fd, bool writable, const std::filesystem::path& path) {
+  return std::make_unique<PosixFile>(fd, writable, path);
 }
 
-std::unique_ptr<PageFile> openPageFile(const std::filesystem::path& path, bool writable, bool followLink) {
+std::unique_ptr<RandomAccessFile> openRandomAccessFile(const std::filesystem::path& path, bool writable, bool followLink) {
   // Non-blocking, so that a pipe of that name cannot stall the open; it is
   // refused below. Regular files ignore the flag.
   int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW));
@@ -86,22 +86,22 @@ std::unique_ptr<PageFile> openPageFile(const std::filesystem::path& path, bool w
     throwError(ErrorKind::Io, "Cannot open the file '" + path.string() + "': it is not an ordinary file.");
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return pageFileOn(fd, writable, path);
+  return randomAccessFileOn(fd, writable, path);
 }
 
-void MemoryPageFile::read(std::uint64_t offset, std::span<std::uint8_t> out) {
+void InMemoryFile::read(std::uint64_t offset, std::span<std::uint8_t> out) {
   if (offset > bytes_.size() || out.size() > bytes_.size() - offset) {
     throwError(ErrorKind::Io, "Cannot read the database file: unexpected end of file.");
   }
   std::memcpy(out.data(), bytes_.data() + offset, out.size());
 }
 
-void MemoryPageFile::write(std::uint64_t offset, std::span<const std::uint8_t> data) {
+void InMemoryFile::write(std::uint64_t offset, std::span<const std::uint8_t> data) {
   if (!writable_) throwError(ErrorKind::Io, "Cannot write the database file: it is read-only.");
   if (offset + data.size() > bytes_.size()) bytes_.resize(offset + data.size());
   std::memcpy(bytes_.data() + offset, data.data(), data.size());
 }
 
-void MemoryPageFile::truncate(std::uint64_t size) { bytes_.resize(size); }
+void InMemoryFile::truncate(std::uint64_t size) { bytes_.resize(size); }
 
 }  // namespace lorvanta::jet
