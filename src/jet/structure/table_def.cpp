@@ -64,9 +64,18 @@ const Column* TableDef::columnByNumber(std::uint16_t number) const {
   return nullptr;
 }
 
-TableDef readTableDef(Pager& pager, std::uint32_t page) {
-  TableDef t;
-  t.page = page;
+namespace {
+
+// The counts in the header that size the sections after it.
+struct SectionCounts {
+  std::uint16_t columns = 0;
+  std::uint32_t logicalIndexes = 0;
+  std::uint32_t realIndexes = 0;
+};
+
+// The first page and its continuations, joined into t.buffer.
+void readPageChain(Pager& pager, TableDef& t) {
+  const std::uint32_t page = t.page;
   PageRef first = pager.page(page);
   if ((*first)[0] != kPageTableDef) {
     throwCorrupt("expected a table definition, found page type " + std::to_string((*first)[0]),
@@ -91,7 +100,11 @@ TableDef readTableDef(Pager& pager, std::uint32_t page) {
     t.chain.push_back(next);
     next = ByteView(*more, next).u32(kTdefNextPage);
   }
+}
 
+// The header; returns the definition cut to its stated length.
+ByteView readHeader(TableDef& t, SectionCounts& counts) {
+  const std::uint32_t page = t.page;
   ByteView b(t.buffer, page, 0, "table definition");
   if (b.u32(kTdefMagic) != kTdefMagicValue) {
     throwCorrupt("the table definition lacks its marker", page, kTdefMagic);
@@ -108,26 +121,36 @@ TableDef readTableDef(Pager& pager, std::uint32_t page) {
   t.tableType = b.u8(kTdefTableType);
   t.maxColumns = b.u16(kTdefMaxColumns);
   t.varColumns = b.u16(kTdefVarColumns);
-  std::uint16_t numColumns = b.u16(kTdefColumns);
-  std::uint32_t numLogical = b.u32(kTdefLogicalIndexes);
-  std::uint32_t numReal = b.u32(kTdefRealIndexes);
+  counts.columns = b.u16(kTdefColumns);
+  counts.logicalIndexes = b.u32(kTdefLogicalIndexes);
+  counts.realIndexes = b.u32(kTdefRealIndexes);
   t.ownedPages = mapAt(b, kTdefOwnedMap);
   t.freeSpacePages = mapAt(b, kTdefFreeMap);
-  if (numColumns > t.maxColumns || numReal > kMaxRealIndexes || numLogical > 4 * kMaxRealIndexes) {
-    throwCorrupt("the table definition's counts are impossible (" + std::to_string(numColumns) +
+  if (counts.columns > t.maxColumns || counts.realIndexes > kMaxRealIndexes ||
+      counts.logicalIndexes > 4 * kMaxRealIndexes) {
+    throwCorrupt("the table definition's counts are impossible (" + std::to_string(counts.columns) +
                      " columns of " + std::to_string(t.maxColumns) + ", " +
-                     std::to_string(numReal) + " real / " + std::to_string(numLogical) +
-                     " logical indexes)",
+                     std::to_string(counts.realIndexes) + " real / " +
+                     std::to_string(counts.logicalIndexes) + " logical indexes)",
                  page, kTdefMaxColumns);
   }
+  return b;
+}
 
-  std::size_t off = kTdefHeaderSize;
+// One row count and unique-key count per real index.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> readIndexStats(const ByteView& b,
+                                                                    std::uint32_t count,
+                                                                    std::size_t& off) {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> stats;
-  for (std::uint32_t i = 0; i < numReal; ++i, off += kIndexStatsSize) {
+  for (std::uint32_t i = 0; i < count; ++i, off += kIndexStatsSize) {
     stats.emplace_back(b.u32(off), b.u32(off + 4));
   }
-  std::size_t statsStart = kTdefHeaderSize;
-  for (std::uint16_t i = 0; i < numColumns; ++i, off += kColumnDescriptorSize) {
+  return stats;
+}
+
+void readColumnDescriptors(const ByteView& b, std::uint16_t count, TableDef& t, std::size_t& off) {
+  const std::uint32_t page = t.page;
+  for (std::uint16_t i = 0; i < count; ++i, off += kColumnDescriptorSize) {
     ByteView d = b.sub(off, kColumnDescriptorSize, "column descriptor");
     Column c;
     c.descriptorOffset = off;
@@ -154,17 +177,27 @@ TableDef readTableDef(Pager& pager, std::uint32_t page) {
     }
     t.columns.push_back(c);
   }
+}
+
+// The names follow in descriptor order; the columns are then kept in number order.
+void readColumnNames(const ByteView& b, TableDef& t, std::size_t& off) {
   for (auto& c : t.columns) c.name = readName(b, off);
   std::sort(t.columns.begin(), t.columns.end(),
             [](const Column& x, const Column& y) { return x.number < y.number; });
   for (std::size_t i = 1; i < t.columns.size(); ++i) {
     if (t.columns[i].number == t.columns[i - 1].number) {
-      throwCorrupt("two columns share number " + std::to_string(t.columns[i].number), page,
+      throwCorrupt("two columns share number " + std::to_string(t.columns[i].number), t.page,
                    t.columns[i].descriptorOffset + kColNumber);
     }
   }
+}
 
-  for (std::uint32_t i = 0; i < numReal; ++i, off += kRealIndexSize) {
+void readRealIndexes(const ByteView& b,
+                     const std::vector<std::pair<std::uint32_t, std::uint32_t>>& stats,
+                     TableDef& t, std::size_t& off) {
+  const std::uint32_t page = t.page;
+  const std::size_t statsStart = kTdefHeaderSize;
+  for (std::uint32_t i = 0; i < stats.size(); ++i, off += kRealIndexSize) {
     ByteView d = b.sub(off, kRealIndexSize, "index definition");
     RealIndex r;
     r.number = i;
@@ -187,7 +220,12 @@ TableDef readTableDef(Pager& pager, std::uint32_t page) {
     r.flags = d.u8(kRealIndexFlags);
     t.realIndexes.push_back(r);
   }
-  for (std::uint32_t i = 0; i < numLogical; ++i, off += kLogicalIndexSize) {
+}
+
+void readLogicalIndexes(const ByteView& b, std::uint32_t count, TableDef& t, std::size_t& off) {
+  const std::uint32_t page = t.page;
+  const std::size_t numReal = t.realIndexes.size();
+  for (std::uint32_t i = 0; i < count; ++i, off += kLogicalIndexSize) {
     ByteView d = b.sub(off, kLogicalIndexSize, "logical index definition");
     LogicalIndex l;
     l.definitionOffset = off;
@@ -205,9 +243,14 @@ TableDef readTableDef(Pager& pager, std::uint32_t page) {
     if (l.type == kLogicalIndexPrimaryKey) t.realIndexes[l.realIndex].primaryKey = true;
     t.logicalIndexes.push_back(l);
   }
-  for (auto& l : t.logicalIndexes) l.name = readName(b, off);
+}
 
-  // Long-value column maps until FF FF.
+void readLogicalIndexNames(const ByteView& b, TableDef& t, std::size_t& off) {
+  for (auto& l : t.logicalIndexes) l.name = readName(b, off);
+}
+
+// Long-value column maps until FF FF.
+void readLongValueMaps(const ByteView& b, TableDef& t, std::size_t& off) {
   for (;;) {
     std::uint16_t number = b.u16(off);
     if (number == 0xFFFF) break;
@@ -215,9 +258,27 @@ TableDef readTableDef(Pager& pager, std::uint32_t page) {
     t.longValueMaps.push_back({number, mapAt(d, 2), mapAt(d, 6)});
     off += kLongValueMapSize;
     if (t.longValueMaps.size() > t.maxColumns) {
-      throwCorrupt("the table definition's list of long-value maps does not end", page, off);
+      throwCorrupt("the table definition's list of long-value maps does not end", t.page, off);
     }
   }
+}
+
+}  // namespace
+
+TableDef readTableDef(Pager& pager, std::uint32_t page) {
+  TableDef t;
+  t.page = page;
+  readPageChain(pager, t);
+  SectionCounts counts;
+  ByteView b = readHeader(t, counts);
+  std::size_t off = kTdefHeaderSize;
+  auto stats = readIndexStats(b, counts.realIndexes, off);
+  readColumnDescriptors(b, counts.columns, t, off);
+  readColumnNames(b, t, off);
+  readRealIndexes(b, stats, t, off);
+  readLogicalIndexes(b, counts.logicalIndexes, t, off);
+  readLogicalIndexNames(b, t, off);
+  readLongValueMaps(b, t, off);
   return t;
 }
 
