@@ -45,10 +45,7 @@ std::vector<std::size_t> logicalOrderByName(const TableLayout& layout) {
   return order;
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> tableDefinition(const TableLayout& layout, const TablePlacement& at) {
-  Writer w;
+void writeHeader(Writer& w, const TableLayout& layout, const TablePlacement& at) {
   std::uint8_t* header = w.grow(format::kTdefHeaderSize);
   header[0] = format::kPageTableDef;
   header[1] = 0x01;
@@ -67,12 +64,17 @@ std::vector<std::uint8_t> tableDefinition(const TableLayout& layout, const Table
   putU24(header + format::kTdefOwnedMap + 1, at.ownedMap.page);
   header[format::kTdefFreeMap] = at.freeMap.row;
   putU24(header + format::kTdefFreeMap + 1, at.freeMap.page);
+}
 
+void writeIndexStats(Writer& w, const TableLayout& layout, const TablePlacement& at) {
   for (std::size_t i = 0; i < layout.realIndexes.size(); ++i) {
     w.u32(at.indexes.at(i).entries);
     w.u32(at.indexes.at(i).distinctKeys);
     w.u32(0);
   }
+}
+
+void writeColumnDescriptors(Writer& w, const TableLayout& layout) {
   for (const ColumnLayout& c : layout.columns) {
     std::uint8_t* d = w.grow(format::kColumnDescriptorSize);
     d[format::kColType] = c.design.type;
@@ -91,7 +93,13 @@ std::vector<std::uint8_t> tableDefinition(const TableLayout& layout, const Table
     putU16(d + format::kColFixedOffset, c.fixed ? c.fixedOffset : 0);
     putU16(d + format::kColLength, c.length);
   }
+}
+
+void writeColumnNames(Writer& w, const TableLayout& layout) {
   for (const ColumnLayout& c : layout.columns) w.name(c.design.name);
+}
+
+void writeRealIndexes(Writer& w, const TableLayout& layout, const TablePlacement& at) {
   for (std::size_t i = 0; i < layout.realIndexes.size(); ++i) {
     const RealIndexLayout& r = layout.realIndexes[i];
     std::uint8_t* d = w.grow(format::kRealIndexSize);
@@ -110,8 +118,9 @@ std::vector<std::uint8_t> tableDefinition(const TableLayout& layout, const Table
     putU32(d + format::kRealIndexRoot, at.indexes.at(i).root);
     d[format::kRealIndexFlags] = r.flags;
   }
-  // Access keeps the logical indexes sorted by name; their numbers say which is which.
-  auto order = logicalOrderByName(layout);
+}
+
+void writeLogicalIndexes(Writer& w, const TableLayout& layout, const std::vector<std::size_t>& order) {
   for (std::size_t i : order) {
     const LogicalIndexLayout& l = layout.logicalIndexes[i];
     std::uint8_t* d = w.grow(format::kLogicalIndexSize);
@@ -123,7 +132,14 @@ std::vector<std::uint8_t> tableDefinition(const TableLayout& layout, const Table
     d[22] = 0x04;
     d[23] = l.type;
   }
+}
+
+void writeLogicalIndexNames(Writer& w, const TableLayout& layout, const std::vector<std::size_t>& order) {
   for (std::size_t i : order) w.name(layout.logicalIndexes[i].name);
+}
+
+// One owned and one free-space map per memo or OLE column, then FF FF.
+void writeLongValueMaps(Writer& w, const TableLayout& layout, const TablePlacement& at) {
   auto longValues = layout.longValueColumns();
   for (std::size_t k = 0; k < longValues.size(); ++k) {
     w.u16(layout.columns[longValues[k]].number);
@@ -131,6 +147,22 @@ std::vector<std::uint8_t> tableDefinition(const TableLayout& layout, const Table
     w.map(at.longValues.at(k).free);
   }
   w.u16(0xFFFF);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> tableDefinition(const TableLayout& layout, const TablePlacement& at) {
+  Writer w;
+  writeHeader(w, layout, at);
+  writeIndexStats(w, layout, at);
+  writeColumnDescriptors(w, layout);
+  writeColumnNames(w, layout);
+  writeRealIndexes(w, layout, at);
+  // Access keeps the logical indexes sorted by name; their numbers say which is which.
+  auto order = logicalOrderByName(layout);
+  writeLogicalIndexes(w, layout, order);
+  writeLogicalIndexNames(w, layout, order);
+  writeLongValueMaps(w, layout, at);
   putU32(w.out.data() + format::kTdefLength, static_cast<std::uint32_t>(w.out.size()));
   return w.out;
 }
