@@ -72,6 +72,106 @@ std::string asciiName(const std::u16string& s) {
   return out;
 }
 
+namespace {
+
+// A fixed column's place in the fixed area; Yes/No takes none (width 0).
+void placeFixed(ColumnLayout& c, int width, TableLayout& out) {
+  c.fixed = true;
+  c.flags |= format::kColFlagFixed;
+  if (c.design.autonumber) {
+    c.flags |= c.design.type == format::kTypeGuid ? format::kColFlagGuidAutonumber : format::kColFlagAutonumber;
+  }
+  c.fixedOffset = width == 0 ? 0 : out.fixedSize;
+  out.fixedSize = static_cast<std::uint16_t>(out.fixedSize + width);
+  c.length = static_cast<std::uint16_t>(width == 0 ? 1 : width);
+}
+
+void placeVariable(ColumnLayout& c, TableLayout& out, const std::string& where) {
+  const ColumnDesign& design = c.design;
+  c.varIndex = out.varColumns++;
+  if (design.type == format::kTypeText || design.type == format::kTypeBinary) {
+    bool text = design.type == format::kTypeText;
+    unsigned limit = text || !out.system ? 255 : 510;  // the catalog's SID columns hold 510
+    if (design.size < 1 || design.size > limit) refuse(where + " needs a size of 1 to 255.");
+    c.length = static_cast<std::uint16_t>(text ? design.size * 2 : design.size);
+  }
+  if ((design.type == format::kTypeText || design.type == format::kTypeMemo) &&
+      design.unicodeCompression) {
+    c.extraFlags = format::kColExtraCompressedUnicode;
+  }
+}
+
+// `autonumbers` counts the AutoNumber columns laid out so far.
+void layoutColumn(const ColumnDesign& design, const std::string& table, int& autonumbers,
+                  TableLayout& out) {
+  checkName(design.name, "A column of " + table);
+  const std::string where = "Column " + table + "." + asciiName(design.name);
+  if (out.column(design.name)) refuse(where + " is there twice.");
+  ColumnLayout c;
+  c.design = design;
+  c.number = static_cast<std::uint16_t>(out.columns.size());
+  int width = fixedWidth(design.type);
+  if (width == -2) refuse(where + " has a type the creator does not make.");
+  if (design.autonumber) {
+    if (design.type != format::kTypeLong && design.type != format::kTypeGuid) {
+      refuse(where + ": only a Long or Replication ID column can be an AutoNumber.");
+    }
+    if (++autonumbers > 1) refuse("The table " + table + " has more than one AutoNumber column.");
+  }
+  c.flags = 0x02;
+  if (out.system) c.flags |= 0x10;
+  if (width >= 0) {
+    placeFixed(c, width, out);
+  } else {
+    placeVariable(c, out, where);
+  }
+  if (design.type == format::kTypeNumeric &&
+      (design.precision < 1 || design.precision > 28 || design.scale > design.precision)) {
+    refuse(where + " needs a precision of 1 to 28 and a scale no larger.");
+  }
+  out.columns.push_back(c);
+}
+
+// One real and one logical index per design; `primary` says whether a primary key came before.
+void layoutIndex(const IndexDesign& design, const std::string& table, bool& primary,
+                 TableLayout& out) {
+  checkName(design.name, "An index of " + table);
+  const std::string where = "Index " + table + "." + asciiName(design.name);
+  for (const auto& l : out.logicalIndexes) {
+    if (sameName(l.name, design.name)) refuse(where + " is there twice.");
+  }
+  if (design.columns.empty() || design.columns.size() > format::kRealIndexColumnSlots) {
+    refuse(where + " needs 1 to 10 columns.");
+  }
+  RealIndexLayout real;
+  for (const IndexColumn& ic : design.columns) {
+    const ColumnLayout* c = out.column(ic.column);
+    if (!c) refuse(where + " names the column " + asciiName(ic.column) + ", which the table lacks.");
+    if (!out.system && !keyEncodable(readerColumn(*c), ic.ascending)) {
+      refuse(where + " cannot be made over column " + asciiName(ic.column) +
+             (ic.ascending ? " (its type cannot be indexed)." : " (descending on this type)."));
+    }
+    real.columns.emplace_back(c->number, ic.ascending);
+  }
+  if (design.primaryKey) {
+    if (primary) refuse("The table " + table + " has more than one primary key.");
+    primary = true;
+    real.flags |= format::kIndexUnique | format::kIndexRequired;
+  }
+  if (design.unique) real.flags |= format::kIndexUnique;
+  if (design.ignoreNulls) real.flags |= format::kIndexIgnoreNulls;
+  if (design.required) real.flags |= format::kIndexRequired;
+  LogicalIndexLayout logical;
+  logical.name = design.name;
+  logical.number = static_cast<std::uint32_t>(out.logicalIndexes.size());
+  logical.realIndex = static_cast<std::uint32_t>(out.realIndexes.size());
+  logical.type = design.primaryKey ? format::kLogicalIndexPrimaryKey : 0;
+  out.realIndexes.push_back(real);
+  out.logicalIndexes.push_back(logical);
+}
+
+}  // namespace
+
 TableLayout layoutTable(const std::u16string& name, const std::vector<ColumnDesign>& columns,
                         const std::vector<IndexDesign>& indexes, bool system) {
   checkName(name, "The table");
@@ -83,90 +183,9 @@ TableLayout layoutTable(const std::u16string& name, const std::vector<ColumnDesi
     refuse("The table " + table + " needs 1 to 255 columns.");
   }
   int autonumbers = 0;
-  for (const ColumnDesign& design : columns) {
-    checkName(design.name, "A column of " + table);
-    const std::string where = "Column " + table + "." + asciiName(design.name);
-    if (out.column(design.name)) refuse(where + " is there twice.");
-    ColumnLayout c;
-    c.design = design;
-    c.number = static_cast<std::uint16_t>(out.columns.size());
-    int width = fixedWidth(design.type);
-    if (width == -2) refuse(where + " has a type the creator does not make.");
-    if (design.autonumber) {
-      if (design.type != format::kTypeLong && design.type != format::kTypeGuid) {
-        refuse(where + ": only a Long or Replication ID column can be an AutoNumber.");
-      }
-      if (++autonumbers > 1) refuse("The table " + table + " has more than one AutoNumber column.");
-    }
-    c.flags = 0x02;
-    if (system) c.flags |= 0x10;
-    if (width >= 0) {
-      c.fixed = true;
-      c.flags |= format::kColFlagFixed;
-      if (design.autonumber) {
-        c.flags |= design.type == format::kTypeGuid ? format::kColFlagGuidAutonumber : format::kColFlagAutonumber;
-      }
-      c.fixedOffset = width == 0 ? 0 : out.fixedSize;
-      out.fixedSize = static_cast<std::uint16_t>(out.fixedSize + width);
-      c.length = static_cast<std::uint16_t>(width == 0 ? 1 : width);
-    } else {
-      c.varIndex = out.varColumns++;
-      if (design.type == format::kTypeText || design.type == format::kTypeBinary) {
-        bool text = design.type == format::kTypeText;
-        unsigned limit = text || !system ? 255 : 510;  // the catalog's SID columns hold 510
-        if (design.size < 1 || design.size > limit) refuse(where + " needs a size of 1 to 255.");
-        c.length = static_cast<std::uint16_t>(text ? design.size * 2 : design.size);
-      }
-      if ((design.type == format::kTypeText || design.type == format::kTypeMemo) &&
-          design.unicodeCompression) {
-        c.extraFlags = format::kColExtraCompressedUnicode;
-      }
-    }
-    if (design.type == format::kTypeNumeric &&
-        (design.precision < 1 || design.precision > 28 || design.scale > design.precision)) {
-      refuse(where + " needs a precision of 1 to 28 and a scale no larger.");
-    }
-    out.columns.push_back(c);
-  }
-
+  for (const ColumnDesign& design : columns) layoutColumn(design, table, autonumbers, out);
   bool primary = false;
-  std::vector<std::u16string> seen;
-  for (const IndexDesign& design : indexes) {
-    checkName(design.name, "An index of " + table);
-    const std::string where = "Index " + table + "." + asciiName(design.name);
-    for (const auto& s : seen) {
-      if (sameName(s, design.name)) refuse(where + " is there twice.");
-    }
-    seen.push_back(design.name);
-    if (design.columns.empty() || design.columns.size() > format::kRealIndexColumnSlots) {
-      refuse(where + " needs 1 to 10 columns.");
-    }
-    RealIndexLayout real;
-    for (const IndexColumn& ic : design.columns) {
-      const ColumnLayout* c = out.column(ic.column);
-      if (!c) refuse(where + " names the column " + asciiName(ic.column) + ", which the table lacks.");
-      if (!system && !keyEncodable(readerColumn(*c), ic.ascending)) {
-        refuse(where + " cannot be made over column " + asciiName(ic.column) +
-               (ic.ascending ? " (its type cannot be indexed)." : " (descending on this type)."));
-      }
-      real.columns.emplace_back(c->number, ic.ascending);
-    }
-    if (design.primaryKey) {
-      if (primary) refuse("The table " + table + " has more than one primary key.");
-      primary = true;
-      real.flags |= format::kIndexUnique | format::kIndexRequired;
-    }
-    if (design.unique) real.flags |= format::kIndexUnique;
-    if (design.ignoreNulls) real.flags |= format::kIndexIgnoreNulls;
-    if (design.required) real.flags |= format::kIndexRequired;
-    LogicalIndexLayout logical;
-    logical.name = design.name;
-    logical.number = static_cast<std::uint32_t>(out.logicalIndexes.size());
-    logical.realIndex = static_cast<std::uint32_t>(out.realIndexes.size());
-    logical.type = design.primaryKey ? format::kLogicalIndexPrimaryKey : 0;
-    out.realIndexes.push_back(real);
-    out.logicalIndexes.push_back(logical);
-  }
+  for (const IndexDesign& design : indexes) layoutIndex(design, table, primary, out);
   if (out.realIndexes.size() > format::kMaxRealIndexes) {
     refuse("The table " + table + " has more than 32 indexes.");
   }
