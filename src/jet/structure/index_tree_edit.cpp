@@ -221,77 +221,93 @@ std::size_t IndexTreeEdit::splitPoint(const IndexPage& page) const {
 
 void IndexTreeEdit::split(std::vector<Step>& path, std::size_t level, PageAllocator& allocator) {
   if (level == 0) {
-    // The root keeps its number: its content moves to a new page below it.
-    IndexPage& root = load(path[0].page);
-    std::uint32_t moved = allocator.allocate(index_.usageMap);
-    IndexPage copy = root;
-    copy.number = moved;
-    copy.prev = copy.next = 0;
-    added_.insert(moved);
-    pages_[moved] = std::move(copy);
-    dirty_.insert(moved);
-    IndexPage& top = load(path[0].page);
-    KeyBytes bound = lastLeafEntry(moved);
-    appendChild(bound, moved);
-    top.type = kPageIndexNode;
-    top.entries = {bound};
-    top.tail = 0;
-    top.prefixLength = 0;
-    top.prev = top.next = 0;
-    dirty_.insert(top.number);
-    Step below = path[0];
-    below.page = moved;
-    path[0] = Step{top.number, 0, false};
-    path.insert(path.begin() + 1, below);
+    lowerRoot(path, allocator);
     level = 1;
   }
   const std::uint32_t number = path[level].page;
-  const std::size_t k = splitPoint(load(number));
-  const std::uint32_t fresh = allocator.allocate(index_.usageMap);
-  added_.insert(fresh);
-  {
-    IndexPage& old = load(number);
-    IndexPage added;
-    added.number = fresh;
-    added.type = old.type;
-    added.owner = table_.page;
-    added.entries.assign(old.entries.begin(), old.entries.begin() + static_cast<std::ptrdiff_t>(k));
-    old.entries.erase(old.entries.begin(), old.entries.begin() + static_cast<std::ptrdiff_t>(k));
-    // The new page goes before the old one on its level.
-    added.prev = old.prev;
-    added.next = number;
-    old.prev = fresh;
-    pages_[fresh] = std::move(added);
-  }
-  dirty_.insert(number);
-  dirty_.insert(fresh);
+  const std::uint32_t fresh = moveFrontToNewPage(number, allocator);
   IndexPage& added = pages_[fresh];
-  if (added.prev != 0) {
-    IndexPage& before = load(added.prev);
-    if (before.next != number || before.type != added.type) refuse(before.number, "the page chain's links disagree");
-    before.next = fresh;
-    dirty_.insert(before.number);
-  }
-  if (!added.leaf()) {
-    // A node's last child is its tail; node pages are linked only to
-    // siblings under the same parent, so the link across the cut goes.
-    added.tail = nodeChild(added.entries.back());
-    added.entries.pop_back();
-    IndexPage& lastChild = load(added.tail);
-    if (!lastChild.leaf() && lastChild.next != 0) {
-      IndexPage& nextChild = load(lastChild.next);
-      nextChild.prev = 0;
-      lastChild.next = 0;
-      dirty_.insert(nextChild.number);
-      dirty_.insert(lastChild.number);
-    }
-  }
+  linkPrevious(added, number);
+  if (!added.leaf()) takeTail(added);
   if (!choosePrefix(pages_[fresh]) || !choosePrefix(load(number))) {
     refuse(number, "a split page does not fit");
   }
-  KeyBytes bound = lastLeafEntry(fresh);
-  appendChild(bound, fresh);
-  const Step& up = path[level - 1];
+  addBound(path[level - 1], fresh);
+  settle(path, level - 1, allocator);
+}
+
+void IndexTreeEdit::lowerRoot(std::vector<Step>& path, PageAllocator& allocator) {
+  // The root keeps its number: its content moves to a new page below it.
+  IndexPage& root = load(path[0].page);
+  std::uint32_t moved = allocator.allocate(index_.usageMap);
+  IndexPage copy = root;
+  copy.number = moved;
+  copy.prev = copy.next = 0;
+  added_.insert(moved);
+  pages_[moved] = std::move(copy);
+  dirty_.insert(moved);
+  IndexPage& top = load(path[0].page);
+  KeyBytes bound = lastLeafEntry(moved);
+  appendChild(bound, moved);
+  top.type = kPageIndexNode;
+  top.entries = {bound};
+  top.tail = 0;
+  top.prefixLength = 0;
+  top.prev = top.next = 0;
+  dirty_.insert(top.number);
+  Step below = path[0];
+  below.page = moved;
+  path[0] = Step{top.number, 0, false};
+  path.insert(path.begin() + 1, below);
+}
+
+std::uint32_t IndexTreeEdit::moveFrontToNewPage(std::uint32_t number, PageAllocator& allocator) {
+  const std::size_t k = splitPoint(load(number));
+  const std::uint32_t fresh = allocator.allocate(index_.usageMap);
+  added_.insert(fresh);
+  IndexPage& old = load(number);
+  IndexPage added;
+  added.number = fresh;
+  added.type = old.type;
+  added.owner = table_.page;
+  added.entries.assign(old.entries.begin(), old.entries.begin() + static_cast<std::ptrdiff_t>(k));
+  old.entries.erase(old.entries.begin(), old.entries.begin() + static_cast<std::ptrdiff_t>(k));
+  // The new page goes before the old one on its level.
+  added.prev = old.prev;
+  added.next = number;
+  old.prev = fresh;
+  pages_[fresh] = std::move(added);
+  dirty_.insert(number);
+  dirty_.insert(fresh);
+  return fresh;
+}
+
+void IndexTreeEdit::linkPrevious(const IndexPage& added, std::uint32_t number) {
+  if (added.prev == 0) return;
+  IndexPage& before = load(added.prev);
+  if (before.next != number || before.type != added.type) refuse(before.number, "the page chain's links disagree");
+  before.next = added.number;
+  dirty_.insert(before.number);
+}
+
+void IndexTreeEdit::takeTail(IndexPage& node) {
+  // A node's last child is its tail; node pages are linked only to
+  // siblings under the same parent, so the link across the cut goes.
+  node.tail = nodeChild(node.entries.back());
+  node.entries.pop_back();
+  IndexPage& lastChild = load(node.tail);
+  if (!lastChild.leaf() && lastChild.next != 0) {
+    IndexPage& nextChild = load(lastChild.next);
+    nextChild.prev = 0;
+    lastChild.next = 0;
+    dirty_.insert(nextChild.number);
+    dirty_.insert(lastChild.number);
+  }
+}
+
+void IndexTreeEdit::addBound(const Step& up, std::uint32_t child) {
+  KeyBytes bound = lastLeafEntry(child);
+  appendChild(bound, child);
   IndexPage& parent = load(up.page);
   std::size_t at = up.tail ? parent.entries.size() : up.slot;
   parent.entries.insert(parent.entries.begin() + static_cast<std::ptrdiff_t>(at), bound);
@@ -301,7 +317,6 @@ void IndexTreeEdit::split(std::vector<Step>& path, std::size_t level, PageAlloca
     parent.entries.pop_back();
   }
   dirty_.insert(parent.number);
-  settle(path, level - 1, allocator);
 }
 
 void IndexTreeEdit::stage() {

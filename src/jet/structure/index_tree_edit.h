@@ -68,6 +68,12 @@ class IndexTreeEdit {
   KeyBytes lastLeafEntry(std::uint32_t page);
   void settle(std::vector<Step>& path, std::size_t level, PageAllocator& allocator);
   void split(std::vector<Step>& path, std::size_t level, PageAllocator& allocator);
+  void lowerRoot(std::vector<Step>& path, PageAllocator& allocator);  // the tree grows a level
+  // The page's first entries move to a new page before it on its level; returns that page.
+  std::uint32_t moveFrontToNewPage(std::uint32_t number, PageAllocator& allocator);
+  void linkPrevious(const IndexPage& added, std::uint32_t number);  // the page before now points at `added`
+  void takeTail(IndexPage& node);  // a new node's last child becomes its tail
+  void addBound(const Step& up, std::uint32_t child);  // the parent learns of the new page
   std::size_t splitPoint(const IndexPage& page) const;
   std::optional<KeyBytes> edgeOfNeighbour(std::uint32_t page, bool forward);
   [[noreturn]] void refuse(std::uint32_t page, const std::string& what) const;
