@@ -77,13 +77,14 @@
 namespace lorvanta::jet {
 
 std::filesystem::path journalPathFor(const std::filesystem::path& database);
+// The same, shown beside the database as it is shown.
 FileName journalNameFor(const FileName& database);
 // Where a journal that does not belong to the file beside it is kept.
 inline constexpr const char* kSetAsideSuffix = "-not-applied";
 
 class RollbackJournal final : public Journal {
  public:
-  // The journal of the database at databasePath, beside it.
+  // The journal beside the database, named in messages as the database is shown.
   RollbackJournal(FileSystem& fileSystem, const FileName& database);
   RollbackJournal(const RollbackJournal&) = delete;
   RollbackJournal& operator=(const RollbackJournal&) = delete;
