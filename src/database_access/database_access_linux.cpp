@@ -43,46 +43,14 @@ bool sameIgnoringCase(std::u16string_view a, std::u16string_view b) {
   throw DatabaseError(std::u16string(description));
 }
 
-void replaceAll(std::u16string& text, const std::u16string& from, const std::u16string& to) {
-  for (std::size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-}
-
-// The engine names the database's folder and the files in it (the journal,
-// Jet's lock file) by their host paths; the user sees them as the Data
-// Source gave them, a Windows path where it was one.
-class UserPaths {
- public:
-  UserPaths() = default;
-  UserPaths(const std::filesystem::path& hostFile, const std::u16string& dataSource) {
-    const std::size_t cut = dataSource.find_last_of(u"\\/");
-    if (cut == std::u16string::npos || !hostFile.has_parent_path()) return;
-    hostFolder_ = fromUtf8(hostFile.parent_path().string());
-    userFolder_ = dataSource.substr(0, cut);
-    separator_ = dataSource[cut];
-  }
-
-  std::u16string describe(const std::string& message) const {
-    std::u16string text = fromUtf8(message);
-    if (hostFolder_.empty()) return text;
-    replaceAll(text, u"'" + hostFolder_ + u"/", u"'" + userFolder_ + separator_);
-    replaceAll(text, u"'" + hostFolder_ + u"'", u"'" + userFolder_ + u"'");
-    return text;
-  }
-
- private:
-  std::u16string hostFolder_, userFolder_;
-  char16_t separator_ = u'/';
-};
-
-// Runs engine code, turning its errors into the seam's error.
+// Runs engine code, turning its errors into the seam's error. The engine
+// names files as the Data Source gave them.
 template <typename F>
-auto engine(const UserPaths& paths, F&& f) -> decltype(f()) {
+auto engine(F&& f) -> decltype(f()) {
   try {
     return f();
   } catch (const jet::JetError& e) {
-    throw DatabaseError(paths.describe(e.what()));
+    throw DatabaseError(fromUtf8(e.what()));
   }
 }
 
@@ -114,19 +82,14 @@ class JetConnection : public Connection {
       const std::u16string why = missingDriveExplanation(*dataSource);
       fail(u"Could not find file '" + *dataSource + u"'." + (why.empty() ? u"" : u" " + why));
     }
-    // The engine names files by their paths with links followed; the folder's
-    // links are the user's own way to it (a Wine drive letter, say).
-    std::filesystem::path folder = std::filesystem::canonical(path.parent_path().empty() ? "." : path.parent_path(), ec);
-    paths_ = UserPaths(ec ? path : folder / path.filename(), *dataSource);
-    session_ = engine(paths_, [&] { return std::make_shared<jet::UpdateSession>(path, password); });
+    const jet::FileName database(path, toUtf8(*dataSource));
+    session_ = engine([&] { return std::make_shared<jet::UpdateSession>(database, password); });
   }
 
   std::shared_ptr<jet::UpdateSession> session() const { return session_; }
-  const UserPaths& paths() const { return paths_; }
 
  private:
   std::u16string connectionString_;
-  UserPaths paths_;
   std::shared_ptr<jet::UpdateSession> session_;
 };
 
@@ -145,8 +108,7 @@ class JetRecordset : public Recordset {
       fail(u"The record set source must be a query text.");
     }
     try {
-      paths_ = connection->paths();
-      engine(paths_, [&] {
+      engine([&] {
         jet::SelectQuery query = jet::parseQuery(source);
         session_ = connection->session();
         result_ = jet::runQuery(session_->database(), query);
@@ -170,13 +132,13 @@ class JetRecordset : public Recordset {
   void setCollect(const std::u16string& field, const std::u16string& value) override {
     requireOpen();
     if (!newRow_) fail(u"Either BOF or EOF is True, or the current record has been deleted.");
-    engine(paths_, [&] { jet::assignText(result_->table, *newRow_, field, value); });
+    engine([&] { jet::assignText(result_->table, *newRow_, field, value); });
   }
 
   void update() override {
     requireOpen();
     if (!newRow_) fail(u"Either BOF or EOF is True, or the current record has been deleted.");
-    engine(paths_, [&] { session_->insert(result_->table, *newRow_, jet::oleDateNow()); });
+    engine([&] { session_->insert(result_->table, *newRow_, jet::oleDateNow()); });
     newRow_.reset();
   }
 
@@ -189,7 +151,6 @@ class JetRecordset : public Recordset {
 
   // Declared first, released last: the session outlives everything read in it.
   std::shared_ptr<jet::UpdateSession> session_;
-  UserPaths paths_;
   std::optional<jet::QueryResult> result_;
   std::optional<jet::NewRow> newRow_;
 };

@@ -216,6 +216,21 @@ TEST(DatabaseAccessLinux, MessagesNameTheFolderAsTheUserGaveIt) {
          return std::function<void()>([] {});
        },
        u"saved as 'C:\\Tarvosel\\QOR54\\dbQOR.mdb-journal-not-applied'"},
+      {"a folder under the journal's name",
+       [](const WinePrefixFolder& p) {
+         std::filesystem::create_directory(jet::journalPathFor(p.database()));
+         return std::function<void()>([] {});
+       },
+       u"'C:\\Tarvosel\\QOR54\\dbQOR.mdb-journal' is not an ordinary file"},
+      {"damage after a journal was set aside",
+       [](const WinePrefixFolder& p) {
+         std::ofstream(p.database().string() + "-journal-not-applied", std::ios::binary) << "JETJRNL1";
+         std::fstream file(p.database(), std::ios::binary | std::ios::in | std::ios::out);
+         file.seekp(2 * 4096);
+         file << std::string(3 * 4096, '\xA5');
+         return std::function<void()>([] {});
+       },
+       u"kept as 'C:\\Tarvosel\\QOR54\\dbQOR.mdb-journal-not-applied'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 
 #include "common/utf16.h"
 #include "dialog_driver.h"
@@ -55,6 +56,9 @@ struct ButtonCase {
   // Answers the dialog; returns the folder the box must then hold.
   std::function<std::u16string(const OpenDialog&, const QString& temp)> answer;
 };
+
+// By name, not as raw bytes in the test list.
+void PrintTo(const ButtonCase& c, std::ostream* out) { *out << c.name; }
 
 class BrowseButton : public ::testing::TestWithParam<ButtonCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "folder_picker/mdl_get_dir_state.h"
 #include "scripted_shell.h"
 
@@ -32,6 +34,10 @@ struct PickCase {
   std::int32_t lookupReturns;
   std::u16string expected;
 };
+
+// By name: gtest would print the case as raw bytes, pointers included, into
+// the test list that test discovery reads.
+void PrintTo(const PickCase& c, std::ostream* out) { *out << c.name; }
 
 class PickFolderCases : public PickFolderTest, public ::testing::WithParamInterface<PickCase> {};
 

@@ -71,50 +71,51 @@ void FaultFileSystem::checkRunning() const {
   if (stopped_) throwError(ErrorKind::Io, "The machine has stopped.");
 }
 
-std::unique_ptr<RandomAccessFile> FaultFileSystem::create(const std::filesystem::path& path, const std::filesystem::path& like) {
+std::unique_ptr<RandomAccessFile> FaultFileSystem::create(const FileName& name, const std::filesystem::path& like) {
+  const std::filesystem::path& path = name.host;
   admit(false, "create " + path.string());
-  std::unique_ptr<RandomAccessFile> file = wrap(inner_.create(path, like), path);
+  std::unique_ptr<RandomAccessFile> file = wrap(inner_.create(name, like), path);
   if (afterCreate) afterCreate(path);
   return file;
 }
 
-std::unique_ptr<RandomAccessFile> FaultFileSystem::openLocked(const std::filesystem::path& database) {
+std::unique_ptr<RandomAccessFile> FaultFileSystem::openLocked(const FileName& database) {
   checkRunning();
-  return wrap(inner_.openLocked(database), database);
+  return wrap(inner_.openLocked(database), database.host);
 }
 
-std::filesystem::path FaultFileSystem::resolve(const std::filesystem::path& path) {
+std::filesystem::path FaultFileSystem::resolve(const FileName& name) {
   checkRunning();
-  return inner_.resolve(path);
+  return inner_.resolve(name);
 }
 
-bool FaultFileSystem::canWrite(const std::filesystem::path& path) {
+bool FaultFileSystem::canWrite(const FileName& name) {
   checkRunning();
-  return inner_.canWrite(path);
+  return inner_.canWrite(name);
 }
 
-std::unique_ptr<RandomAccessFile> FaultFileSystem::openReadOnly(const std::filesystem::path& path) {
+std::unique_ptr<RandomAccessFile> FaultFileSystem::openReadOnly(const FileName& name) {
   checkRunning();
-  return wrap(inner_.openReadOnly(path), path);
+  return wrap(inner_.openReadOnly(name), name.host);
 }
 
-FileKind FaultFileSystem::kind(const std::filesystem::path& path) {
+FileKind FaultFileSystem::kind(const FileName& name) {
   checkRunning();
-  return inner_.kind(path);
+  return inner_.kind(name);
 }
 
-void FaultFileSystem::rename(const std::filesystem::path& from, const std::filesystem::path& to) {
-  admit(false, "rename " + from.string());
+void FaultFileSystem::rename(const FileName& from, const FileName& to) {
+  admit(false, "rename " + from.host.string());
   inner_.rename(from, to);
 }
 
-void FaultFileSystem::remove(const std::filesystem::path& path) {
-  admit(false, "remove " + path.string());
-  inner_.remove(path);
+void FaultFileSystem::remove(const FileName& name) {
+  admit(false, "remove " + name.host.string());
+  inner_.remove(name);
 }
 
-void FaultFileSystem::syncDirectory(const std::filesystem::path& directory) {
-  admit(false, "syncdir " + directory.string());
+void FaultFileSystem::syncDirectory(const FileName& directory) {
+  admit(false, "syncdir " + directory.host.string());
   inner_.syncDirectory(directory);
 }
 

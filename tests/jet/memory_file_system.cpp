@@ -62,25 +62,26 @@ class MemoryFile final : public RandomAccessFile {
 
 }  // namespace
 
-std::unique_ptr<RandomAccessFile> MemoryFileSystem::openLocked(const std::filesystem::path& database) {
-  return open(database, true);
+std::unique_ptr<RandomAccessFile> MemoryFileSystem::openLocked(const FileName& database) {
+  return open(database.host, true);
 }
 
-std::filesystem::path MemoryFileSystem::resolve(const std::filesystem::path& path) {
-  if (names_.count(path) == 0) throwError(ErrorKind::Io, "'" + path.string() + "' does not exist.");
-  return path;
+std::filesystem::path MemoryFileSystem::resolve(const FileName& name) {
+  if (names_.count(name.host) == 0) throwError(ErrorKind::Io, "'" + name.shown + "' does not exist.");
+  return name.host;
 }
 
-bool MemoryFileSystem::canWrite(const std::filesystem::path&) { return true; }
+bool MemoryFileSystem::canWrite(const FileName&) { return true; }
 
-std::unique_ptr<RandomAccessFile> MemoryFileSystem::create(const std::filesystem::path& path, const std::filesystem::path&) {
-  if (names_.count(path) != 0) throwError(ErrorKind::Io, "'" + path.string() + "' exists.");
+std::unique_ptr<RandomAccessFile> MemoryFileSystem::create(const FileName& name, const std::filesystem::path&) {
+  const std::filesystem::path& path = name.host;
+  if (names_.count(path) != 0) throwError(ErrorKind::Io, "'" + name.shown + "' exists.");
   names_.emplace(path, std::make_shared<Node>());
   return open(path, true);
 }
 
-std::unique_ptr<RandomAccessFile> MemoryFileSystem::openReadOnly(const std::filesystem::path& path) {
-  return open(path, false);
+std::unique_ptr<RandomAccessFile> MemoryFileSystem::openReadOnly(const FileName& name) {
+  return open(name.host, false);
 }
 
 std::unique_ptr<RandomAccessFile> MemoryFileSystem::openWritable(const std::filesystem::path& path) {
@@ -93,24 +94,25 @@ std::unique_ptr<RandomAccessFile> MemoryFileSystem::open(const std::filesystem::
   return std::make_unique<MemoryFile>(it->second, generation_, writable, path);
 }
 
-FileKind MemoryFileSystem::kind(const std::filesystem::path& path) {
-  return names_.count(path) != 0 ? FileKind::Regular : FileKind::Missing;
+FileKind MemoryFileSystem::kind(const FileName& name) {
+  return names_.count(name.host) != 0 ? FileKind::Regular : FileKind::Missing;
 }
 
-void MemoryFileSystem::rename(const std::filesystem::path& from, const std::filesystem::path& to) {
-  auto it = names_.find(from);
-  if (it == names_.end()) throwError(ErrorKind::Io, "'" + from.string() + "' does not exist.");
-  if (names_.count(to) != 0) throwError(ErrorKind::Io, "'" + to.string() + "' exists.");
+void MemoryFileSystem::rename(const FileName& from, const FileName& to) {
+  auto it = names_.find(from.host);
+  if (it == names_.end()) throwError(ErrorKind::Io, "'" + from.shown + "' does not exist.");
+  if (names_.count(to.host) != 0) throwError(ErrorKind::Io, "'" + to.shown + "' exists.");
   auto node = it->second;
   names_.erase(it);
-  names_.emplace(to, std::move(node));
+  names_.emplace(to.host, std::move(node));
 }
 
-void MemoryFileSystem::remove(const std::filesystem::path& path) {
-  if (names_.erase(path) == 0) throwError(ErrorKind::Io, "'" + path.string() + "' does not exist.");
+void MemoryFileSystem::remove(const FileName& name) {
+  if (names_.erase(name.host) == 0) throwError(ErrorKind::Io, "'" + name.shown + "' does not exist.");
 }
 
-void MemoryFileSystem::syncDirectory(const std::filesystem::path& directory) {
+void MemoryFileSystem::syncDirectory(const FileName& folder) {
+  const std::filesystem::path& directory = folder.host;
   std::erase_if(durableNames_, [&](const auto& entry) { return entry.first.parent_path() == directory; });
   for (const auto& [path, node] : names_)
     if (path.parent_path() == directory) durableNames_[path] = node;

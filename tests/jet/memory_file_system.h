@@ -15,15 +15,15 @@ namespace lorvanta::jet::testing {
 
 class MemoryFileSystem final : public FileSystem {
  public:
-  std::unique_ptr<RandomAccessFile> create(const std::filesystem::path& path, const std::filesystem::path& like) override;
-  std::unique_ptr<RandomAccessFile> openReadOnly(const std::filesystem::path& path) override;
-  std::unique_ptr<RandomAccessFile> openLocked(const std::filesystem::path& database) override;
-  std::filesystem::path resolve(const std::filesystem::path& path) override;
-  bool canWrite(const std::filesystem::path& path) override;
-  FileKind kind(const std::filesystem::path& path) override;
-  void remove(const std::filesystem::path& path) override;
-  void rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
-  void syncDirectory(const std::filesystem::path& directory) override;
+  std::unique_ptr<RandomAccessFile> create(const FileName& name, const std::filesystem::path& like) override;
+  std::unique_ptr<RandomAccessFile> openReadOnly(const FileName& name) override;
+  std::unique_ptr<RandomAccessFile> openLocked(const FileName& database) override;
+  std::filesystem::path resolve(const FileName& name) override;
+  bool canWrite(const FileName& name) override;
+  FileKind kind(const FileName& name) override;
+  void remove(const FileName& name) override;
+  void rename(const FileName& from, const FileName& to) override;
+  void syncDirectory(const FileName& directory) override;
 
   std::unique_ptr<RandomAccessFile> openWritable(const std::filesystem::path& path);
   // Creates or replaces a file, durably.

@@ -42,7 +42,7 @@ void checkWhole(const UpdateFile& opened, Database* db, const std::string& openE
   }
   if (!problem.empty()) {
     throwError(ErrorKind::Corrupt, "An earlier update of the database was interrupted and not undone (its journal "
-                                   "was kept as '" + opened.setAside.front().string() +
+                                   "was kept as '" + opened.setAside.front().shown +
                                        "'), and the file fails its check: " + problem + " Nothing was written." +
                                        kRepair);
   }
@@ -61,20 +61,19 @@ auto committed(RollbackJournal& journal, const char* what, Commit&& commit) {
 
 }  // namespace
 
-UpdateSession::UpdateSession(const std::filesystem::path& path, const std::u16string& password)
+UpdateSession::UpdateSession(const FileName& database, const std::u16string& password)
     : ownFileSystem_(std::make_unique<PosixFileSystem>()), fileSystem_(*ownFileSystem_) {
-  open(path, password);
+  open(database, password);
 }
 
-UpdateSession::UpdateSession(FileSystem& fileSystem, const std::filesystem::path& path,
-                             const std::u16string& password)
+UpdateSession::UpdateSession(FileSystem& fileSystem, const FileName& database, const std::u16string& password)
     : fileSystem_(fileSystem) {
-  open(path, password);
+  open(database, password);
 }
 
-void UpdateSession::open(const std::filesystem::path& path, const std::u16string& password) {
-  UpdateFile opened = openForUpdate(fileSystem_, path);
-  path_ = opened.path;
+void UpdateSession::open(const FileName& database, const std::u16string& password) {
+  UpdateFile opened = openForUpdate(fileSystem_, database);
+  name_ = opened.name;
   const bool check = !opened.refusal.empty() || !opened.setAside.empty();
   std::string openError;
   try {
@@ -92,12 +91,12 @@ void UpdateSession::open(const std::filesystem::path& path, const std::u16string
 }
 
 RowLocation UpdateSession::insert(Table& table, const NewRow& row, double now) {
-  RollbackJournal journal(fileSystem_, path_);
+  RollbackJournal journal(fileSystem_, name_);
   return committed(journal, "The row is", [&] { return insertRow(*database_, table, row, journal, now); });
 }
 
 void UpdateSession::commit(RowBatch& batch) {
-  RollbackJournal journal(fileSystem_, path_);
+  RollbackJournal journal(fileSystem_, name_);
   committed(journal, "The rows are", [&] { batch.commit(journal); });
 }
 

@@ -22,13 +22,15 @@ class UpdateSession {
   // errors of Database::open. A file we may not write is opened read-only,
   // without the lock (nobody can be changing it through us), and refuses
   // every insert; with a journal beside it, it is not opened at all.
-  UpdateSession(const std::filesystem::path& path, const std::u16string& password);
+  // Its messages name the database, its journal and lock file as `database`
+  // is shown (the path the user typed).
+  UpdateSession(const FileName& database, const std::u16string& password);
   // The same through another file system (tests that fail, tear or swap files).
-  UpdateSession(FileSystem& fileSystem, const std::filesystem::path& path, const std::u16string& password);
+  UpdateSession(FileSystem& fileSystem, const FileName& database, const std::u16string& password);
 
   Database& database() { return *database_; }
   // The database's path with every link followed: where its journal and lock file are.
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const { return name_.host; }
 
   // insertRow through a rollback journal beside the database.
   RowLocation insert(Table& table, const NewRow& row, double now);
@@ -37,11 +39,11 @@ class UpdateSession {
   void commit(RowBatch& batch);
 
  private:
-  void open(const std::filesystem::path& path, const std::u16string& password);
+  void open(const FileName& database, const std::u16string& password);
 
   std::unique_ptr<FileSystem> ownFileSystem_;
   FileSystem& fileSystem_;
-  std::filesystem::path path_;
+  FileName name_;
   std::unique_ptr<Database> database_;
 };
 

@@ -15,8 +15,8 @@
 namespace lorvanta::jet {
 namespace {
 
-[[noreturn]] void ioError(const std::string& what, const std::filesystem::path& path) {
-  throwError(ErrorKind::Io, what + " '" + path.string() + "': " + std::strerror(errno) + ".");
+[[noreturn]] void ioError(const std::string& what, const FileName& name) {
+  throwError(ErrorKind::Io, what + " '" + name.shown + "': " + std::strerror(errno) + ".");
 }
 
 [[noreturn]] void inUse(const std::string& why) {
@@ -40,44 +40,44 @@ int fcntlLock(int fd, bool query, struct flock& lock) {
 }
 
 // False when another holder has a conflicting lock; never waits.
-bool tryLock(int fd, std::uint64_t first, std::uint64_t last, const std::filesystem::path& path) {
+bool tryLock(int fd, std::uint64_t first, std::uint64_t last, const FileName& name) {
   struct flock lock = byteRange(F_WRLCK, first, last);
   if (fcntlLock(fd, false, lock) == 0) return true;
   if (errno == EAGAIN || errno == EACCES) return false;
-  ioError("Cannot lock", path);
+  ioError("Cannot lock", name);
 }
 
-bool userByteHeld(int fd, const std::filesystem::path& path) {
+bool userByteHeld(int fd, const FileName& name) {
   struct flock lock = byteRange(F_WRLCK, kJetFirstUserLock, kJetLastUserLock);
-  if (fcntlLock(fd, true, lock) != 0) ioError("Cannot test the locks of", path);
+  if (fcntlLock(fd, true, lock) != 0) ioError("Cannot test the locks of", name);
   return lock.l_type != F_UNLCK;
 }
 
 // Never through a link, never blocking on a pipe; an existing name that is
 // not an ordinary file is refused (ENOENT passes through for the caller).
-int openFile(const std::filesystem::path& path, int flags, const char* what) {
+int openFile(const FileName& name, int flags, const char* what) {
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    fd = ::open(name.host.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0 && errno == ELOOP) {
-    throwError(ErrorKind::Io, std::string("Cannot open ") + what + " '" + path.string() +
+    throwError(ErrorKind::Io, std::string("Cannot open ") + what + " '" + name.shown +
                                   "': it is a symbolic link; move it out of the folder and try again.");
   }
   if (fd < 0) return fd;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    throwError(ErrorKind::Io, std::string("Cannot open ") + what + " '" + path.string() +
+    throwError(ErrorKind::Io, std::string("Cannot open ") + what + " '" + name.shown +
                                   "': it is not an ordinary file; move it out of the folder and try again.");
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 
-bool sameFile(int fd, const std::filesystem::path& path) {
+bool sameFile(int fd, const FileName& name) {
   struct stat open {}, named {};
-  return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+  return ::fstat(fd, &open) == 0 && ::lstat(name.host.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
          open.st_ino == named.st_ino;
 }
 
@@ -98,7 +98,7 @@ std::filesystem::path jetLockFileFor(const std::filesystem::path& database) {
   return expected.parent_path() / matchEntry(folder, expected.filename().string());
 }
 
-bool jetLockFileHasLiveUser(const std::filesystem::path& lockFile) {
+bool jetLockFileHasLiveUser(const FileName& lockFile) {
   int fd = openFile(lockFile, O_RDONLY, "Jet's lock file");
   if (fd < 0) {
     if (errno == ENOENT) return false;
@@ -115,28 +115,28 @@ bool jetLockFileHasLiveUser(const std::filesystem::path& lockFile) {
   return held;
 }
 
-FileLock::FileLock(const std::filesystem::path& database) {
+FileLock::FileLock(const FileName& database) {
   try {
     databaseFd_ = openFile(database, O_RDWR, "the database file");
     if (databaseFd_ < 0) ioError("Cannot open the database file", database);
     if (::flock(databaseFd_, LOCK_EX | LOCK_NB) != 0) {
-      if (errno == EWOULDBLOCK) inUse("'" + database.string() + "' is locked");
+      if (errno == EWOULDBLOCK) inUse("'" + database.shown + "' is locked");
       ioError("Cannot lock the database file", database);
     }
-    if (!tryLock(databaseFd_, 0, 0, database)) inUse("'" + database.string() + "' is locked");
+    if (!tryLock(databaseFd_, 0, 0, database)) inUse("'" + database.shown + "' is locked");
 
-    lockFilePath_ = jetLockFileFor(database);
-    lockFileFd_ = openFile(lockFilePath_, O_RDWR | O_CREAT | O_EXCL, "Jet's lock file");
+    lockFile_ = database.beside(jetLockFileFor(database.host).filename().string());
+    lockFileFd_ = openFile(lockFile_, O_RDWR | O_CREAT | O_EXCL, "Jet's lock file");
     if (lockFileFd_ >= 0) {
       likeDatabase(lockFileFd_, databaseFd_);
     } else if (errno == EEXIST) {
-      lockFileFd_ = openFile(lockFilePath_, O_RDWR, "Jet's lock file");
+      lockFileFd_ = openFile(lockFile_, O_RDWR, "Jet's lock file");
     }
-    if (lockFileFd_ < 0) ioError("Cannot open Jet's lock file", lockFilePath_);
-    if (userByteHeld(lockFileFd_, lockFilePath_))
-      inUse("'" + lockFilePath_.string() + "' shows another user of the database");
-    if (!tryLock(lockFileFd_, kJetFirstUserLock, kJetLastLock, lockFilePath_))
-      inUse("another program holds a lock in '" + lockFilePath_.string() + "'");
+    if (lockFileFd_ < 0) ioError("Cannot open Jet's lock file", lockFile_);
+    if (userByteHeld(lockFileFd_, lockFile_))
+      inUse("'" + lockFile_.shown + "' shows another user of the database");
+    if (!tryLock(lockFileFd_, kJetFirstUserLock, kJetLastLock, lockFile_))
+      inUse("another program holds a lock in '" + lockFile_.shown + "'");
   } catch (...) {
     release();
     throw;
@@ -153,10 +153,10 @@ void FileLock::release() {
     // (impossible while we hold them all, but cheap to check) keeps the file.
     bool othersHold = true;
     try {
-      othersHold = userByteHeld(lockFileFd_, lockFilePath_);
+      othersHold = userByteHeld(lockFileFd_, lockFile_);
     } catch (const JetError&) {
     }
-    if (!othersHold && sameFile(lockFileFd_, lockFilePath_)) ::unlink(lockFilePath_.c_str());
+    if (!othersHold && sameFile(lockFileFd_, lockFile_)) ::unlink(lockFile_.host.c_str());
     ::close(lockFileFd_);
     lockFileFd_ = -1;
   }

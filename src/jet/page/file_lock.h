@@ -37,6 +37,8 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "jet/page/file_name.h"
+
 namespace lorvanta::jet {
 
 inline constexpr std::uint64_t kJetFirstUserLock = 0x10000001;
@@ -47,12 +49,12 @@ class FileLock {
  public:
   // Throws JetError(Busy) when another process or handle holds the database,
   // JetError(Io) when a file cannot be opened or created.
-  explicit FileLock(const std::filesystem::path& database);
+  explicit FileLock(const FileName& database);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
-  const std::filesystem::path& lockFilePath() const { return lockFilePath_; }
+  const std::filesystem::path& lockFilePath() const { return lockFile_.host; }
   // The database, opened read-write, that the lock holds.
   int databaseDescriptor() const { return databaseFd_; }
 
@@ -61,7 +63,7 @@ class FileLock {
 
   int databaseFd_ = -1;
   int lockFileFd_ = -1;
-  std::filesystem::path lockFilePath_;
+  FileName lockFile_;
 };
 
 // Jet's lock file for the database: an existing "<stem>.ldb" in any letter
@@ -69,6 +71,6 @@ class FileLock {
 std::filesystem::path jetLockFileFor(const std::filesystem::path& database);
 
 // True when a user byte of that .ldb is locked by another process or handle.
-bool jetLockFileHasLiveUser(const std::filesystem::path& lockFile);
+bool jetLockFileHasLiveUser(const FileName& lockFile);
 
 }  // namespace lorvanta::jet

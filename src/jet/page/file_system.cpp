@@ -16,8 +16,8 @@
 namespace lorvanta::jet {
 namespace {
 
-[[noreturn]] void ioError(const std::string& what, const std::filesystem::path& path) {
-  throwError(ErrorKind::Io, what + " '" + path.string() + "': " + std::strerror(errno) + ".");
+[[noreturn]] void ioError(const std::string& what, const FileName& name) {
+  throwError(ErrorKind::Io, what + " '" + name.shown + "': " + std::strerror(errno) + ".");
 }
 
 std::filesystem::path folderOf(const std::filesystem::path& directory) {
@@ -44,11 +44,12 @@ class LockedFile final : public RandomAccessFile {
 
 }  // namespace
 
-std::unique_ptr<RandomAccessFile> PosixFileSystem::create(const std::filesystem::path& path, const std::filesystem::path& like) {
+std::unique_ptr<RandomAccessFile> PosixFileSystem::create(const FileName& name, const std::filesystem::path& like) {
+  const std::filesystem::path& path = name.host;
   // One descriptor from the exclusive create on: a link put in the name's
   // place later cannot redirect what is written.
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, like.empty() ? 0666 : 0600);
-  if (fd < 0) ioError("Cannot create the file", path);
+  if (fd < 0) ioError("Cannot create the file", name);
   struct stat st {};
   if (!like.empty() && ::stat(like.c_str(), &st) == 0) {
     // Not readable by more than the database is: it holds the old rows.
@@ -59,58 +60,58 @@ std::unique_ptr<RandomAccessFile> PosixFileSystem::create(const std::filesystem:
       ::close(fd);
       ::unlink(path.c_str());
       errno = saved;
-      ioError("Cannot set the permissions of", path);
+      ioError("Cannot set the permissions of", name);
     }
   }
-  return randomAccessFileOn(fd, true, path);
+  return randomAccessFileOn(fd, true, name.shown);
 }
 
-std::unique_ptr<RandomAccessFile> PosixFileSystem::openReadOnly(const std::filesystem::path& path) {
-  return openRandomAccessFile(path, false, false);
+std::unique_ptr<RandomAccessFile> PosixFileSystem::openReadOnly(const FileName& name) {
+  return openRandomAccessFile(name, false, false);
 }
 
-std::unique_ptr<RandomAccessFile> PosixFileSystem::openLocked(const std::filesystem::path& database) {
+std::unique_ptr<RandomAccessFile> PosixFileSystem::openLocked(const FileName& database) {
   auto lock = std::make_unique<FileLock>(database);
   // The descriptor the lock holds, so that the locked file is the one written.
   int fd = ::fcntl(lock->databaseDescriptor(), F_DUPFD_CLOEXEC, 0);
   if (fd < 0) ioError("Cannot open the database file", database);
-  return std::make_unique<LockedFile>(std::move(lock), randomAccessFileOn(fd, true, database));
+  return std::make_unique<LockedFile>(std::move(lock), randomAccessFileOn(fd, true, database.shown));
 }
 
-std::filesystem::path PosixFileSystem::resolve(const std::filesystem::path& path) {
-  char* resolved = ::realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) ioError("Cannot find the file", path);
+std::filesystem::path PosixFileSystem::resolve(const FileName& name) {
+  char* resolved = ::realpath(name.host.c_str(), nullptr);
+  if (resolved == nullptr) ioError("Cannot find the file", name);
   std::filesystem::path result(resolved);
   std::free(resolved);
   return result;
 }
 
-bool PosixFileSystem::canWrite(const std::filesystem::path& path) { return ::access(path.c_str(), W_OK) == 0; }
+bool PosixFileSystem::canWrite(const FileName& name) { return ::access(name.host.c_str(), W_OK) == 0; }
 
-FileKind PosixFileSystem::kind(const std::filesystem::path& path) {
+FileKind PosixFileSystem::kind(const FileName& name) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) {
+  if (::lstat(name.host.c_str(), &st) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return FileKind::Missing;
-    ioError("Cannot look up the file", path);
+    ioError("Cannot look up the file", name);
   }
   return S_ISREG(st.st_mode) ? FileKind::Regular : FileKind::Other;
 }
 
-void PosixFileSystem::remove(const std::filesystem::path& path) {
-  if (::unlink(path.c_str()) != 0) ioError("Cannot delete the file", path);
+void PosixFileSystem::remove(const FileName& name) {
+  if (::unlink(name.host.c_str()) != 0) ioError("Cannot delete the file", name);
 }
 
-void PosixFileSystem::rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+void PosixFileSystem::rename(const FileName& from, const FileName& to) {
   if (kind(to) != FileKind::Missing) {
     errno = EEXIST;
     ioError("Cannot rename the file to", to);
   }
-  if (::rename(from.c_str(), to.c_str()) != 0) ioError("Cannot rename the file", from);
+  if (::rename(from.host.c_str(), to.host.c_str()) != 0) ioError("Cannot rename the file", from);
 }
 
-void PosixFileSystem::syncDirectory(const std::filesystem::path& directory) {
-  const std::filesystem::path folder = folderOf(directory);
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void PosixFileSystem::syncDirectory(const FileName& directory) {
+  const FileName folder{folderOf(directory.host), directory.shown.empty() ? "." : directory.shown};
+  int fd = ::open(folder.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) ioError("Cannot open the folder", folder);
   // Some file systems cannot flush a folder (EINVAL); their names are then as
   // durable as they get.

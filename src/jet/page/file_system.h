@@ -8,53 +8,54 @@
 #include <filesystem>
 #include <memory>
 
+#include "jet/page/file_name.h"
 #include "jet/page/random_access_file.h"
 
 namespace lorvanta::jet {
 
 enum class FileKind { Missing, Regular, Other };
 
-// Every operation throws JetError(Io) naming the file when it fails.
+// Every operation throws JetError(Io) naming the file, as shown, when it fails.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
   // A new, empty, writable file, opened once, with the permission bits and
   // the group (where the process may set it) of `like` (none: as the umask
   // gives them); fails when the name exists, a symbolic link included.
-  virtual std::unique_ptr<RandomAccessFile> create(const std::filesystem::path& path, const std::filesystem::path& like) = 0;
+  virtual std::unique_ptr<RandomAccessFile> create(const FileName& name, const std::filesystem::path& like) = 0;
   // An ordinary file, never opened through a symbolic link.
-  virtual std::unique_ptr<RandomAccessFile> openReadOnly(const std::filesystem::path& path) = 0;
+  virtual std::unique_ptr<RandomAccessFile> openReadOnly(const FileName& name) = 0;
   // The database opened for writing, holding until it is closed the locks
   // that keep every other writer out (file_lock.h); JetError(Busy) when
   // another holds them.
-  virtual std::unique_ptr<RandomAccessFile> openLocked(const std::filesystem::path& database) = 0;
+  virtual std::unique_ptr<RandomAccessFile> openLocked(const FileName& database) = 0;
   // The absolute path with every symbolic link followed (realpath), so that
   // every path to one file names the same journal and lock file.
-  virtual std::filesystem::path resolve(const std::filesystem::path& path) = 0;
+  virtual std::filesystem::path resolve(const FileName& name) = 0;
   // Whether this process may write the file.
-  virtual bool canWrite(const std::filesystem::path& path) = 0;
+  virtual bool canWrite(const FileName& name) = 0;
   // What the name is, without following a symbolic link or opening anything
   // (a pipe would block the open).
-  virtual FileKind kind(const std::filesystem::path& path) = 0;
-  bool exists(const std::filesystem::path& path) { return kind(path) != FileKind::Missing; }
-  virtual void remove(const std::filesystem::path& path) = 0;
+  virtual FileKind kind(const FileName& name) = 0;
+  bool exists(const FileName& name) { return kind(name) != FileKind::Missing; }
+  virtual void remove(const FileName& name) = 0;
   // Gives a file another name in the same folder; `to` must not exist.
-  virtual void rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+  virtual void rename(const FileName& from, const FileName& to) = 0;
   // Makes the names created and removed in the folder durable (fsync of the folder).
-  virtual void syncDirectory(const std::filesystem::path& directory) = 0;
+  virtual void syncDirectory(const FileName& directory) = 0;
 };
 
 class PosixFileSystem final : public FileSystem {
  public:
-  std::unique_ptr<RandomAccessFile> create(const std::filesystem::path& path, const std::filesystem::path& like) override;
-  std::unique_ptr<RandomAccessFile> openReadOnly(const std::filesystem::path& path) override;
-  std::unique_ptr<RandomAccessFile> openLocked(const std::filesystem::path& database) override;
-  std::filesystem::path resolve(const std::filesystem::path& path) override;
-  bool canWrite(const std::filesystem::path& path) override;
-  FileKind kind(const std::filesystem::path& path) override;
-  void remove(const std::filesystem::path& path) override;
-  void rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
-  void syncDirectory(const std::filesystem::path& directory) override;
+  std::unique_ptr<RandomAccessFile> create(const FileName& name, const std::filesystem::path& like) override;
+  std::unique_ptr<RandomAccessFile> openReadOnly(const FileName& name) override;
+  std::unique_ptr<RandomAccessFile> openLocked(const FileName& database) override;
+  std::filesystem::path resolve(const FileName& name) override;
+  bool canWrite(const FileName& name) override;
+  FileKind kind(const FileName& name) override;
+  void remove(const FileName& name) override;
+  void rename(const FileName& from, const FileName& to) override;
+  void syncDirectory(const FileName& directory) override;
 };
 
 }  // namespace lorvanta::jet

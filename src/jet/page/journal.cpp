@@ -23,13 +23,15 @@ std::filesystem::path journalPathFor(const std::filesystem::path& database) {
   return journal;
 }
 
-RollbackJournal::RollbackJournal(FileSystem& fileSystem, const std::filesystem::path& databasePath)
-    : fileSystem_(fileSystem), databasePath_(databasePath), journalPath_(journalPathFor(databasePath)) {}
+FileName journalNameFor(const FileName& database) { return database.withSuffix("-journal"); }
+
+RollbackJournal::RollbackJournal(FileSystem& fileSystem, const FileName& database)
+    : fileSystem_(fileSystem), database_(database), journal_(journalNameFor(database)) {}
 
 void RollbackJournal::save(const PendingCommit& commit) {
   if (state_ != State::Idle) throwError(ErrorKind::Unsupported, "A journal holds one commit only.");
-  if (fileSystem_.exists(journalPath_)) {
-    throwError(ErrorKind::Io, "'" + journalPath_.string() +
+  if (fileSystem_.exists(journal_)) {
+    throwError(ErrorKind::Io, "'" + journal_.shown +
                                   "' is left from an interrupted write; open the database again "
                                   "to restore it. Nothing was written.");
   }
@@ -37,7 +39,7 @@ void RollbackJournal::save(const PendingCommit& commit) {
   std::unique_ptr<RandomAccessFile> file;
   bool created = false;
   try {
-    file = fileSystem_.create(journalPath_, databasePath_);
+    file = fileSystem_.create(journal_, database_.host);
     created = true;
     const std::uint32_t salt = randomSalt();
     const std::vector<std::uint8_t> header = journal::encodeHeader(contents, salt);
@@ -57,17 +59,17 @@ void RollbackJournal::save(const PendingCommit& commit) {
     file->write(offset, seal);
     file->sync();
     file.reset();
-    fileSystem_.syncDirectory(journalPath_.parent_path());
+    fileSystem_.syncDirectory(journal_.folder());
   } catch (const JetError& error) {
     file.reset();
     try {
-      if (created) removeDurably(fileSystem_, journalPath_);
+      if (created) removeDurably(fileSystem_, journal_);
     } catch (const JetError&) {
       // Left behind it is harmless: without its seal it is deleted on the
       // next open; sealed (only the folder sync failed), it finds the file
       // untouched, and rolling back writes what the file holds.
     }
-    throwError(ErrorKind::Io, "The journal '" + journalPath_.string() + "' could not be written: " +
+    throwError(ErrorKind::Io, "The journal '" + journal_.shown + "' could not be written: " +
                                   error.what() + " Nothing was written to the database.");
   }
   originalFileSize_ = commit.originalFileSize;
@@ -77,9 +79,9 @@ void RollbackJournal::save(const PendingCommit& commit) {
 
 void RollbackJournal::clear() {
   if (state_ != State::Saved) return;
-  fileSystem_.remove(journalPath_);
+  fileSystem_.remove(journal_);
   try {
-    fileSystem_.syncDirectory(journalPath_.parent_path());
+    fileSystem_.syncDirectory(journal_.folder());
   } catch (const JetError& error) {
     state_ = State::Uncertain;
     throwError(ErrorKind::Io, "The change is written to the database, but may not survive a power cut: " +
@@ -93,10 +95,10 @@ void RollbackJournal::undo(RandomAccessFile& database) {
   if (state_ != State::Saved) return;
   try {
     restorePages(database, originals_, originalFileSize_);
-    removeDurably(fileSystem_, journalPath_);
+    removeDurably(fileSystem_, journal_);
   } catch (const JetError& error) {
     throwError(ErrorKind::Io, std::string(error.what()) + " The database is restored from '" +
-                                  journalPath_.string() + "' when it is next opened.");
+                                  journal_.shown + "' when it is next opened.");
   }
   state_ = State::Idle;
   originals_.clear();

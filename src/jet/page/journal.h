@@ -77,13 +77,15 @@
 namespace lorvanta::jet {
 
 std::filesystem::path journalPathFor(const std::filesystem::path& database);
+// The same, shown beside the database as it is shown.
+FileName journalNameFor(const FileName& database);
 // Where a journal that does not belong to the file beside it is kept.
 inline constexpr const char* kSetAsideSuffix = "-not-applied";
 
 class RollbackJournal final : public Journal {
  public:
-  // The journal of the database at databasePath, beside it.
-  RollbackJournal(FileSystem& fileSystem, const std::filesystem::path& databasePath);
+  // The journal beside the database, named in messages as the database is shown.
+  RollbackJournal(FileSystem& fileSystem, const FileName& database);
   RollbackJournal(const RollbackJournal&) = delete;
   RollbackJournal& operator=(const RollbackJournal&) = delete;
 
@@ -100,8 +102,8 @@ class RollbackJournal final : public Journal {
   enum class State { Idle, Saved, Committed, Uncertain };
 
   FileSystem& fileSystem_;
-  std::filesystem::path databasePath_;
-  std::filesystem::path journalPath_;
+  FileName database_;
+  FileName journal_;
   State state_ = State::Idle;
   std::uint64_t originalFileSize_ = 0;
   std::vector<std::pair<std::uint32_t, PageData>> originals_;
@@ -118,13 +120,13 @@ struct Recovery {
 // Throws JetError(Io) when a journal cannot be read, applied or moved aside;
 // SetAside when it must not be applied. In both cases the database must not
 // be written.
-Recovery judgeJournal(FileSystem& fileSystem, const std::filesystem::path& databasePath, RandomAccessFile& database);
+Recovery judgeJournal(FileSystem& fileSystem, const FileName& databaseName, RandomAccessFile& database);
 
 // judgeJournal, throwing JetError(Io) with the refusal when the journal was set aside.
-RecoveryOutcome recoverJournal(FileSystem& fileSystem, const std::filesystem::path& databasePath,
+RecoveryOutcome recoverJournal(FileSystem& fileSystem, const FileName& databaseName,
                                RandomAccessFile& database);
 
 // The journals set aside beside the database, by earlier opens.
-std::vector<std::filesystem::path> setAsideJournals(FileSystem& fileSystem, const std::filesystem::path& databasePath);
+std::vector<std::filesystem::path> setAsideJournals(FileSystem& fileSystem, const FileName& databaseName);
 
 }  // namespace lorvanta::jet

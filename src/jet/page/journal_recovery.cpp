@@ -212,29 +212,27 @@ Verdict judge(RandomAccessFile& journalFile, RandomAccessFile& database) {
   return {Verdict::Apply, {}, h};
 }
 
-std::filesystem::path setAsideName(const std::filesystem::path& journalPath, int n) {
-  std::filesystem::path name = journalPath;
-  name += kSetAsideSuffix;
-  if (n > 1) name += "-" + std::to_string(n);
-  return name;
+FileName setAsideName(const FileName& journal, int n) {
+  return journal.withSuffix(kSetAsideSuffix + (n > 1 ? "-" + std::to_string(n) : std::string()));
 }
 
 // Keeps the journal, under a name the next open does not apply, and refuses
 // the open: the file is left exactly as it is.
-Recovery setAside(FileSystem& fs, const std::filesystem::path& journalPath, const std::string& why) {
+Recovery setAside(FileSystem& fs, const FileName& journal, const std::string& why) {
   const std::string what = why + ", so the interrupted update was not undone and the file was left as it is. ";
   Recovery recovery{RecoveryOutcome::SetAside, {}, {}};
   try {
     int n = 1;
-    while (fs.exists(setAsideName(journalPath, n))) ++n;
-    recovery.setAside = setAsideName(journalPath, n);
-    fs.rename(journalPath, recovery.setAside);
-    fs.syncDirectory(journalPath.parent_path());
+    while (fs.exists(setAsideName(journal, n))) ++n;
+    const FileName saved = setAsideName(journal, n);
+    fs.rename(journal, saved);
+    fs.syncDirectory(journal.folder());
+    recovery.setAside = saved.host;
+    recovery.refusal = what + "Its journal was saved as '" + saved.shown + "'. Nothing was written.";
   } catch (const JetError& error) {
-    throwError(ErrorKind::Io, what + "Its journal '" + journalPath.string() +
+    throwError(ErrorKind::Io, what + "Its journal '" + journal.shown +
                                   "' could not be moved aside: " + error.what() + " Nothing was written.");
   }
-  recovery.refusal = what + "Its journal was saved as '" + recovery.setAside.string() + "'. Nothing was written.";
   return recovery;
 }
 
@@ -247,38 +245,38 @@ void restorePages(RandomAccessFile& database, const std::vector<std::pair<std::u
   database.sync();
 }
 
-void removeDurably(FileSystem& fs, const std::filesystem::path& path) {
-  fs.remove(path);
-  fs.syncDirectory(path.parent_path());
+void removeDurably(FileSystem& fs, const FileName& name) {
+  fs.remove(name);
+  fs.syncDirectory(name.folder());
 }
 
-std::vector<std::filesystem::path> setAsideJournals(FileSystem& fs, const std::filesystem::path& databasePath) {
+std::vector<std::filesystem::path> setAsideJournals(FileSystem& fs, const FileName& databaseName) {
   std::vector<std::filesystem::path> found;
-  const std::filesystem::path journalPath = journalPathFor(databasePath);
-  for (int n = 1; fs.exists(setAsideName(journalPath, n)); ++n) found.push_back(setAsideName(journalPath, n));
+  const FileName journal = journalNameFor(databaseName);
+  for (int n = 1; fs.exists(setAsideName(journal, n)); ++n) found.push_back(setAsideName(journal, n).host);
   return found;
 }
 
-Recovery judgeJournal(FileSystem& fs, const std::filesystem::path& databasePath, RandomAccessFile& database) {
-  const std::filesystem::path journalPath = journalPathFor(databasePath);
-  const FileKind kind = fs.kind(journalPath);
+Recovery judgeJournal(FileSystem& fs, const FileName& databaseName, RandomAccessFile& database) {
+  const FileName journalName = journalNameFor(databaseName);
+  const FileKind kind = fs.kind(journalName);
   if (kind == FileKind::Missing) return {RecoveryOutcome::NoJournal, {}, {}};
   if (kind == FileKind::Other) {
-    throwError(ErrorKind::Io, "'" + journalPath.string() +
+    throwError(ErrorKind::Io, "'" + journalName.shown +
                                   "' is not an ordinary file, so it is no journal of an update; move it "
                                   "out of the folder and try again. Nothing was written.");
   }
   auto cannot = [&](const JetError& error) {
-    throwError(ErrorKind::Io, "Cannot restore the database from '" + journalPath.string() + "': " + error.what());
+    throwError(ErrorKind::Io, "Cannot restore the database from '" + journalName.shown + "': " + error.what());
   };
   std::unique_ptr<RandomAccessFile> file;
   Verdict verdict{Verdict::Discard, {}};
   try {
-    file = fs.openReadOnly(journalPath);
+    file = fs.openReadOnly(journalName);
     verdict = judge(*file, database);
     if (verdict.kind == Verdict::Discard) {
       file.reset();
-      removeDurably(fs, journalPath);
+      removeDurably(fs, journalName);
       return {RecoveryOutcome::Discarded, {}, {}};
     }
   } catch (const JetError& error) {
@@ -287,23 +285,23 @@ Recovery judgeJournal(FileSystem& fs, const std::filesystem::path& databasePath,
   switch (verdict.kind) {
     case Verdict::Damaged:
       file.reset();
-      return setAside(fs, journalPath,
+      return setAside(fs, journalName,
                       "The journal of an interrupted update of the database is complete but damaged (" +
                           verdict.why + ")");
     case Verdict::Unproven:
       file.reset();
-      return setAside(fs, journalPath,
+      return setAside(fs, journalName,
                       "An update of the database was interrupted, and its journal, from an earlier version of "
                       "this program, is incomplete or damaged (" +
                           verdict.why + ") and cannot show what the update changed");
     case Verdict::Older:
       file.reset();
-      return setAside(fs, journalPath,
+      return setAside(fs, journalName,
                       "An update of the database was interrupted, and its journal, from an earlier version of "
                       "this program, cannot show whether the file was changed since");
     case Verdict::Changed:
       file.reset();
-      return setAside(fs, journalPath,
+      return setAside(fs, journalName,
                       "The database was changed after an update of it was interrupted (" + verdict.why + ")");
     default:
       break;
@@ -319,15 +317,15 @@ Recovery judgeJournal(FileSystem& fs, const std::filesystem::path& databasePath,
     database.truncate(h.originalLength);
     database.sync();
     file.reset();
-    removeDurably(fs, journalPath);
+    removeDurably(fs, journalName);
   } catch (const JetError& error) {
     cannot(error);
   }
   return {RecoveryOutcome::RolledBack, {}, {}};
 }
 
-RecoveryOutcome recoverJournal(FileSystem& fs, const std::filesystem::path& databasePath, RandomAccessFile& database) {
-  Recovery recovery = judgeJournal(fs, databasePath, database);
+RecoveryOutcome recoverJournal(FileSystem& fs, const FileName& databaseName, RandomAccessFile& database) {
+  Recovery recovery = judgeJournal(fs, databaseName, database);
   if (recovery.outcome == RecoveryOutcome::SetAside) throwError(ErrorKind::Io, recovery.refusal);
   return recovery.outcome;
 }

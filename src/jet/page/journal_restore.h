@@ -15,6 +15,6 @@ namespace lorvanta::jet {
 void restorePages(RandomAccessFile& database, const std::vector<std::pair<std::uint32_t, PageData>>& originals,
                   std::uint64_t originalSize);
 
-void removeDurably(FileSystem& fileSystem, const std::filesystem::path& path);
+void removeDurably(FileSystem& fileSystem, const FileName& name);
 
 }  // namespace lorvanta::jet

@@ -18,16 +18,18 @@
 namespace lorvanta::jet {
 
 struct UpdateFile {
-  std::filesystem::path path;                   // resolved
-  std::unique_ptr<RandomAccessFile> file;               // under its locks, recovered
-  std::vector<std::filesystem::path> setAside;  // journals beside it that were not applied
+  FileName name;                           // resolved, shown as the caller named it
+  std::unique_ptr<RandomAccessFile> file;  // under its locks, recovered
+  std::vector<FileName> setAside;          // journals beside it that were not applied
   // Not empty when this open set a journal aside: why. The file must then not
   // be written; what it holds is for the caller to check.
   std::string refusal;
 };
 
 // Throws JetError: Busy when another program holds the file, Io when a file
-// cannot be opened or a journal cannot be applied or moved aside.
-UpdateFile openForUpdate(FileSystem& fileSystem, const std::filesystem::path& path);
+// cannot be opened or a journal cannot be applied or moved aside. Every
+// message names the files as `database` is shown: the journal and lock file
+// in the folder as it was given.
+UpdateFile openForUpdate(FileSystem& fileSystem, const FileName& database);
 
 }  // namespace lorvanta::jet

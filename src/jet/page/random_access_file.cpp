@@ -16,8 +16,8 @@ namespace {
 
 class PosixFile : public RandomAccessFile {
  public:
-  PosixFile(int fd, bool writable, std::filesystem::path path)
-      : fd_(fd), writable_(writable), path_(std::move(path)) {}
+  PosixFile(int fd, bool writable, std::string shownName)
+      : fd_(fd), writable_(writable), shownName_(std::move(shownName)) {}
   ~PosixFile() override { ::close(fd_); }
 
   std::uint64_t size() override {
@@ -32,7 +32,7 @@ class PosixFile : public RandomAccessFile {
                           static_cast<off_t>(offset + done));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) ioError("Cannot read");
-      if (n == 0) throwError(ErrorKind::Io, "Cannot read '" + path_.string() + "': unexpected end of file.");
+      if (n == 0) throwError(ErrorKind::Io, "Cannot read '" + shownName_ + "': unexpected end of file.");
       done += static_cast<std::size_t>(n);
     }
   }
@@ -56,37 +56,37 @@ class PosixFile : public RandomAccessFile {
 
  private:
   [[noreturn]] void ioError(const std::string& what) const {
-    throwError(ErrorKind::Io, what + " '" + path_.string() + "': " + std::strerror(errno) + ".");
+    throwError(ErrorKind::Io, what + " '" + shownName_ + "': " + std::strerror(errno) + ".");
   }
 
   int fd_;
   bool writable_;
-  std::filesystem::path path_;
+  std::string shownName_;
 };
 
 }  // namespace
 
-std::unique_ptr<RandomAccessFile> randomAccessFileOn(int fd, bool writable, const std::filesystem::path& path) {
-  return std::make_unique<PosixFile>(fd, writable, path);
+std::unique_ptr<RandomAccessFile> randomAccessFileOn(int fd, bool writable, const std::string& shownName) {
+  return std::make_unique<PosixFile>(fd, writable, shownName);
 }
 
-std::unique_ptr<RandomAccessFile> openRandomAccessFile(const std::filesystem::path& path, bool writable, bool followLink) {
+std::unique_ptr<RandomAccessFile> openRandomAccessFile(const FileName& name, bool writable, bool followLink) {
   // Non-blocking, so that a pipe of that name cannot stall the open; it is
   // refused below. Regular files ignore the flag.
-  int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW));
+  int fd = ::open(name.host.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW));
   if (fd < 0 && errno == ELOOP) {
-    throwError(ErrorKind::Io, "Cannot open the file '" + path.string() + "': it is a symbolic link.");
+    throwError(ErrorKind::Io, "Cannot open the file '" + name.shown + "': it is a symbolic link.");
   }
   if (fd < 0) {
-    throwError(ErrorKind::Io, "Cannot open the file '" + path.string() + "': " + std::strerror(errno) + ".");
+    throwError(ErrorKind::Io, "Cannot open the file '" + name.shown + "': " + std::strerror(errno) + ".");
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    throwError(ErrorKind::Io, "Cannot open the file '" + path.string() + "': it is not an ordinary file.");
+    throwError(ErrorKind::Io, "Cannot open the file '" + name.shown + "': it is not an ordinary file.");
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return randomAccessFileOn(fd, writable, path);
+  return randomAccessFileOn(fd, writable, name.shown);
 }
 
 void InMemoryFile::read(std::uint64_t offset, std::span<std::uint8_t> out) {

@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
+
+#include "jet/page/file_name.h"
 
 namespace lorvanta::jet {
 
@@ -27,10 +30,10 @@ class RandomAccessFile {
 // Opens an ordinary file (never a pipe or a device), through a link at its
 // last name only when `followLink`; throws JetError(Io) naming the file when
 // it cannot.
-std::unique_ptr<RandomAccessFile> openRandomAccessFile(const std::filesystem::path& path, bool writable, bool followLink = true);
+std::unique_ptr<RandomAccessFile> openRandomAccessFile(const FileName& name, bool writable, bool followLink = true);
 // The file behind an open descriptor (taken over, closed with the RandomAccessFile),
-// named `path` in its errors.
-std::unique_ptr<RandomAccessFile> randomAccessFileOn(int fd, bool writable, const std::filesystem::path& path);
+// named `shownName` in its errors.
+std::unique_ptr<RandomAccessFile> randomAccessFileOn(int fd, bool writable, const std::string& shownName);
 
 class InMemoryFile : public RandomAccessFile {
  public:
