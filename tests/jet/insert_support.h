@@ -93,6 +93,14 @@ inline std::vector<std::string> exportedRows(const std::filesystem::path& file, 
   return lines(r.out);
 }
 
+// How many of those rows hold the text.
+inline std::size_t exportedRowsHolding(const std::filesystem::path& file, const std::string& table,
+                                       const std::string& needle) {
+  std::size_t n = 0;
+  for (const std::string& row : exportedRows(file, table)) n += row.find(needle) != std::string::npos;
+  return n;
+}
+
 // The rows mdb-reader returns, one JSON object a line, sorted. Empty with a
 // failure when mdb-reader is not installed (scripts/install-deps does that).
 inline std::vector<std::string> readerRows(const std::filesystem::path& file, const std::u16string& password,

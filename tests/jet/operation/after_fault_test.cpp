@@ -278,12 +278,6 @@ void addRowsAsAnotherWriter(const std::filesystem::path& path, const std::u16str
   batch.commit(journal);
 }
 
-std::size_t rowsWith(const std::filesystem::path& path, const std::string& table, const std::string& needle) {
-  std::size_t n = 0;
-  for (const std::string& row : testing::exportedRows(path, table)) n += row.find(needle) != std::string::npos;
-  return n;
-}
-
 // Killed after one or two of the commit's page writes, then another writer
 // adds 300 rows to tblTabel and 300 to tblNegara: the journal no longer fits
 // the file and is set aside, and from then on every run checks the whole
@@ -295,7 +289,7 @@ TEST(AfterFault, AfterAJournalIsSetAsideNoRunWritesIntoDamage) {
     SCOPED_TRACE(std::to_string(written) + " pages written");
     TargetCopy copy("tblTabel-missing.mdb");
     const std::size_t countriesBefore = testing::exportedRows(copy.database(), "tblNegara").size();
-    const std::size_t sevensBefore = rowsWith(copy.database(), "tblTabel", "\"07\"");
+    const std::size_t sevensBefore = testing::exportedRowsHolding(copy.database(), "tblTabel", "\"07\"");
     killedInsert(copy.database(), [&](const std::vector<std::string>& log) { return databaseWrite(log, written + 1); });
     // Where the half-written commit left tblTabel's index pointing nowhere,
     // this engine as the other writer refuses to write there.
@@ -316,7 +310,7 @@ TEST(AfterFault, AfterAJournalIsSetAsideNoRunWritesIntoDamage) {
       EXPECT_TRUE(testing::readBytes(copy.database()) == changed) << "the file was written";
     }
     EXPECT_EQ(testing::exportedRows(copy.database(), "tblNegara").size(), countriesBefore + 300);
-    EXPECT_EQ(rowsWith(copy.database(), "tblTabel", "\"07\""), sevensBefore + tabelRowsAdded);
+    EXPECT_EQ(testing::exportedRowsHolding(copy.database(), "tblTabel", "\"07\""), sevensBefore + tabelRowsAdded);
   }
 }
 

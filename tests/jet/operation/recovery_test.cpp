@@ -110,12 +110,6 @@ void writeBytes(const std::filesystem::path& path, const Bytes& bytes) {
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::size_t rowsOf(const std::filesystem::path& path, const std::string& table, const std::string& needle) {
-  std::size_t n = 0;
-  for (const std::string& row : testing::exportedRows(path, table)) n += row.find(needle) != std::string::npos;
-  return n;
-}
-
 TEST(Recovery, InterruptedInsertWithNothingChangedSinceIsRolledBack) {
   LORVANTA_REQUIRE_FIXTURES();
   TargetCopy copy("tblTabel-missing.mdb");
@@ -135,8 +129,8 @@ TEST(Recovery, AChangeOnlyToPagesTheCommitDidNotWriteIsKept) {
   interruptedInsert(copy.database());
   insertAsAnotherWriter(copy.database(), u"tblNegara", u"ZZ");
   { UpdateSession session(copy.database(), kPassword); }
-  EXPECT_EQ(rowsOf(copy.database(), "tblNegara", "Zedland"), 1u);
-  EXPECT_EQ(rowsOf(copy.database(), "tblTabel", "\"455\""), 0u);
+  EXPECT_EQ(testing::exportedRowsHolding(copy.database(), "tblNegara", "Zedland"), 1u);
+  EXPECT_EQ(testing::exportedRowsHolding(copy.database(), "tblTabel", "\"455\""), 0u);
   testing::expectFileChecksPass(copy.database(), kPassword);
 }
 
