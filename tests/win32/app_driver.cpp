@@ -97,9 +97,20 @@ RunningProgram::RunningProgram(const std::wstring& program, const std::wstring& 
   const std::wstring& folder = workingFolder;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      folder.c_str(), &startup, &process_))
-    throw std::runtime_error("Lorvanta.exe could not be started");
+  // Wine's process start now and then fails once on a loaded machine; the
+  // program itself has not run by then.
+  DWORD error = 0;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                       folder.c_str(), &startup, &process_)) {
+      error = 0;
+      break;
+    }
+    error = GetLastError();
+    Sleep(500);
+  }
+  if (error != 0)
+    throw std::runtime_error("Lorvanta.exe could not be started (error " + std::to_string(error) + ")");
   WaitForInputIdle(process_.hProcess, 10000);
   const std::function<bool(HWND)> isMain = [](HWND w) { return classOf(w) == L"LorvantaWindow"; };
   waitUntil([&] { return (main_ = findTopLevel(process_.dwProcessId, isMain)) != nullptr; });
