@@ -15,6 +15,7 @@
 
 #include "common/utf16.h"
 #include "fixtures.h"
+#include "jet/operation/new_row.h"
 #include "jet/operation/verify.h"
 #include "jet/operation/verify_allocation.h"
 #include "jet/structure/row.h"
@@ -157,6 +158,16 @@ inline void expectFileChecksPass(const std::filesystem::path& file, const std::u
   for (const VerifyReport& report : {verifyDatabase(*db), verifyAllocation(*db)}) {
     for (const auto& p : report.problems) ADD_FAILURE() << "verify: " << p;
   }
+}
+
+// A tblTabel row of the given kind and code, with the registration's text.
+inline NewRow tabelRow(const Table& table, const std::u16string& kdTab, const std::u16string& kdRec) {
+  NewRow row = startRow(table);
+  assignText(table, row, u"KdTab", kdTab);
+  assignText(table, row, u"KdRec", kdRec);
+  assignText(table, row, u"Uraian", u"Surat Setoran Pajak (SSP)");
+  assignText(table, row, u"Singkat", u"SSP");
+  return row;
 }
 
 }  // namespace lorvanta::jet::testing

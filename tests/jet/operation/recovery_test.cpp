@@ -22,20 +22,12 @@ namespace {
 using testing::Fault;
 using testing::FaultFileSystem;
 using testing::TargetCopy;
+using testing::tabelRow;
 using Bytes = std::vector<std::uint8_t>;
 
 const std::u16string kPassword = u"CopperLeafStorm";
 constexpr double kNow = 46100.25;
 constexpr std::size_t kPage = format::kPageSize;
-
-NewRow tabelRow(const Table& table, const std::u16string& kdTab, const std::u16string& kdRec) {
-  NewRow row = startRow(table);
-  assignText(table, row, u"KdTab", kdTab);
-  assignText(table, row, u"KdRec", kdRec);
-  assignText(table, row, u"Uraian", u"Surat Setoran Pajak (SSP)");
-  assignText(table, row, u"Singkat", u"SSP");
-  return row;
-}
 
 std::u16string fromUtf16Digits(int n) {
   std::u16string s;
