@@ -79,8 +79,12 @@ namespace lorvanta::jet {
 std::filesystem::path journalPathFor(const std::filesystem::path& database);
 // The same, shown beside the database as it is shown.
 FileName journalNameFor(const FileName& database);
-// Where a journal that does not belong to the file beside it is kept.
+// Where a journal that does not belong to the file beside it is kept:
+// "<journal>-not-applied", then "-not-applied-2", "-3"... past the highest there.
 inline constexpr const char* kSetAsideSuffix = "-not-applied";
+// What such a journal becomes once the whole file was checked and found
+// whole: "<journal>-checked-whole-YYYY-MM-DD" (the date in UTC; "-2"... when taken).
+inline constexpr const char* kCheckedWholeSuffix = "-checked-whole-";
 
 class RollbackJournal final : public Journal {
  public:
@@ -121,12 +125,24 @@ struct Recovery {
 // SetAside when it must not be applied. In both cases the database must not
 // be written.
 Recovery judgeJournal(FileSystem& fileSystem, const FileName& databaseName, RandomAccessFile& database);
+// The same for a journal elsewhere than beside the database (beside a link to it).
+Recovery judgeJournalAt(FileSystem& fileSystem, const FileName& journal, const FileName& databaseName,
+                        RandomAccessFile& database);
 
 // judgeJournal, throwing JetError(Io) with the refusal when the journal was set aside.
 RecoveryOutcome recoverJournal(FileSystem& fileSystem, const FileName& databaseName,
                                RandomAccessFile& database);
 
-// The journals set aside beside the database, by earlier opens.
+// The journals set aside beside the database, by earlier opens: every name
+// of the set-aside form, whatever numbers are missing, lowest first.
 std::vector<std::filesystem::path> setAsideJournals(FileSystem& fileSystem, const FileName& databaseName);
+
+// Throws JetError(Io) naming the journal and its owner unless the database's
+// owner, root or the running user owns it: nobody else may have made one.
+void requireJournalOwner(FileSystem& fileSystem, const FileName& journal, const FileName& databaseName);
+
+// Renames set-aside journals once the whole file was found whole, so that
+// later opens do not check it again; their new names.
+std::vector<std::filesystem::path> recordCheckedWhole(FileSystem& fileSystem, const std::vector<FileName>& setAside);
 
 }  // namespace lorvanta::jet
