@@ -159,11 +159,14 @@ Answer registrationAsOtherUser(const TargetCopy& copy) {
           code == 0 ? 0 : 1};
 }
 
+// A user other than this process's.
+std::uint32_t otherUser() { return ::geteuid() == kOtherUser ? kOtherUser - 1 : kOtherUser; }
+
 // A journal planted by another user, as the fault file system reports its owner.
 Answer plantedThroughOwner(const TargetCopy& copy) {
   PosixFileSystem posix;
   FaultFileSystem fs(posix, Fault::None, 0);
-  fs.owners[journalPathFor(copy.database())] = kOtherUser;
+  fs.owners[journalPathFor(copy.database())] = otherUser();
   try {
     insertThrough(fs, copy.database());
   } catch (const JetError& e) {
@@ -200,7 +203,7 @@ TEST(BesideTheDatabase, WhatNobodyMayTrustIsRefusedAndTheFileLeftAsItWas) {
        },
        registration, Unchanged, {journal + "' belongs to", "uid 65534", "Nothing was written"}},
       {"a journal another user planted (the file system's owner)", false, kill(3), plantedThroughOwner, Unchanged,
-       {journal + "' belongs to", "uid 65534)", "Nothing was written"}},
+       {journal + "' belongs to", "uid " + std::to_string(otherUser()), "Nothing was written"}},
       {"both seals zeroed after 1 of 3 page writes", false, killThen(1, zeroSeals), registration, Unchanged,
        {"no valid seal", "no longer holds what it held", journal + "-not-applied'", "fails its check"}},
       {"both seals zeroed after 2 of 3 page writes", false, killThen(2, zeroSeals), registration, Unchanged,
