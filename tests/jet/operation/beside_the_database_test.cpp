@@ -6,8 +6,11 @@
 // files on disk, each case ends with the file as it was (or, where the
 // journal was provably unused, with exactly one new row) and an answer that
 // names what it found. Cases that need root to arrange skip without it.
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,6 +105,19 @@ void zeroSeals(Bytes& j) {
   std::fill(j.end() - 32, j.end(), 0);
 }
 
+// Sets or clears an attribute (FS_IMMUTABLE_FL, FS_APPEND_FL); false where
+// the file system has none or the process may not.
+bool setAttribute(const std::filesystem::path& path, int attribute, bool on) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | attribute : flags & ~attribute;
+  done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  return done;
+}
+
 struct Answer {
   std::string text;  // every line of it
   int status = 0;    // as the unattended run would end
@@ -186,6 +202,7 @@ TEST(BesideTheDatabase, WhatNobodyMayTrustIsRefusedAndTheFileLeftAsItWas) {
     std::function<Answer(TargetCopy&)> run;
     Ends ends;
     std::vector<std::string> mentions;
+    int attribute = 0;  // set on the file before the run, cleared after
   };
   const auto kill = [](int pages) { return [=](TargetCopy& c) { killedAfterPages(c.database(), pages); }; };
   const auto killThen = [](int pages, std::function<void(Bytes&)> edit) {
@@ -229,6 +246,10 @@ TEST(BesideTheDatabase, WhatNobodyMayTrustIsRefusedAndTheFileLeftAsItWas) {
       {"a file nobody may write (0444)", false,
        [](TargetCopy& c) { ASSERT_EQ(::chmod(c.database().c_str(), 0444), 0); }, registration, Unchanged,
        {"Insert gagal.", "Cannot update. Database or object is read-only."}},
+      {"an immutable file", true, [](TargetCopy&) {}, registration, Unchanged,
+       {"Insert gagal.", "Cannot update. Database or object is read-only."}, FS_IMMUTABLE_FL},
+      {"an append-only file", true, [](TargetCopy&) {}, registration, Unchanged,
+       {"Insert gagal.", "Cannot update. Database or object is read-only."}, FS_APPEND_FL},
       {"a database in a group the user is not in", true,
        [](TargetCopy& c) {
          ASSERT_EQ(::chown(c.folder().c_str(), kOtherUser, kOtherUser), 0);
@@ -266,7 +287,14 @@ TEST(BesideTheDatabase, WhatNobodyMayTrustIsRefusedAndTheFileLeftAsItWas) {
     const auto readerBefore = testing::readerRows(copy.database(), kPassword, "tblTabel");
     c.arrange(copy);
     const Bytes arranged = testing::readBytes(copy.database());
+    if (c.attribute != 0 && !setAttribute(copy.database(), c.attribute, true)) {
+      std::printf("[  SKIPPED ] %s: the file system here has no such attribute\n", c.what);
+      continue;
+    }
     const Answer answer = c.run(copy);
+    if (c.attribute != 0) {
+      EXPECT_TRUE(setAttribute(copy.database(), c.attribute, false));
+    }
     for (const std::string& text : c.mentions) EXPECT_NE(answer.text.find(text), std::string::npos) << answer.text;
     EXPECT_EQ(answer.status, c.ends == OneNewRow ? 0 : 1) << answer.text;
     // Neither a line an answer could be taken for nor a raw escape.
