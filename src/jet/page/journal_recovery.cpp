@@ -257,9 +257,11 @@ std::optional<std::uint64_t> setAsideNumber(const std::string& name, const std::
   if (!name.starts_with(stem)) return std::nullopt;
   const std::string rest = name.substr(stem.size());
   if (rest.empty()) return 1;
-  if (rest.size() < 2 || rest[0] != '-' || rest.size() > 19) return std::nullopt;
+  if (rest.size() < 2 || rest[0] != '-') return std::nullopt;
   if (!std::all_of(rest.begin() + 1, rest.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-  return std::stoull(rest.substr(1));
+  // A number too long to count is still of the form, and still counts.
+  constexpr std::uint64_t kLongest = 1'000'000'000'000'000'000ull;
+  return rest.size() > 19 ? kLongest : std::min<std::uint64_t>(kLongest, std::stoull(rest.substr(1)));
 }
 
 std::string todayText() {

@@ -494,9 +494,11 @@ TEST(AfterFault, MessagesSayWhatFailed) {
       insertThrough(fs, copy.database());
       ADD_FAILURE() << "no error";
     } catch (const JetError& e) {
-      EXPECT_NE(std::string(e.what()).find("The row is in the database, but the change may not survive a power cut"),
-                std::string::npos)
-          << e.what();
+      const std::string what = e.what();
+      EXPECT_TRUE(what.starts_with("The row is in the database, but the change may not survive a power cut: "))
+          << what;
+      EXPECT_EQ(what.find("survive a power cut", what.find("survive a power cut") + 1), std::string::npos)
+          << "said twice: " << what;
     }
     expectOneNewRow(copy, exportedBefore, readerBefore);
   }

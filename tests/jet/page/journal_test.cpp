@@ -527,6 +527,24 @@ TEST(JournalTest, JournalsSetAsideKeepTheirOwnNames) {
   }
   EXPECT_TRUE(fs.exists(kSetAside));
   EXPECT_TRUE(fs.exists("/data/dbQOR.mdb-journal-not-applied-2"));
+
+  // Every name of the form is found whatever is missing below it, and a
+  // new one goes past the highest.
+  const std::string stem = "/data/dbQOR.mdb-journal-not-applied";
+  fs.remove(kSetAside);
+  fs.put(stem + "-17", {1});
+  fs.put(stem + "-x", {1});
+  fs.put(stem + "-", {1});
+  leaveJournalAt(fs, kJournalDelete);
+  Bytes db = fs.contents(kDb);
+  db.resize(db.size() + kPage, 1);
+  fs.put(kDb, db);
+  auto file = fs.openWritable(kDb);
+  EXPECT_THROW(recoverJournal(fs, kDb, *file), JetError);
+  const std::string huge = stem + "-" + std::string(30, '9');
+  fs.put(huge, {1});
+  EXPECT_EQ(setAsideJournals(fs, kDb),
+            (std::vector<std::filesystem::path>{stem + "-2", stem + "-17", stem + "-18", huge}));
 }
 
 // What a crash itself leaves is rolled back: pages torn at a sector, a file
