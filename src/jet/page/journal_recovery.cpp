@@ -345,9 +345,9 @@ std::vector<std::filesystem::path> recordCheckedWhole(FileSystem& fs, const std:
       checked = plain.withSuffix(kCheckedWholeSuffix + todayText() + "-" + std::to_string(n));
     }
     fs.rename(journal, checked);
+    fs.syncDirectory(journal.folder());
     renamed.push_back(checked.host);
   }
-  if (!setAside.empty()) fs.syncDirectory(setAside.front().folder());
   return renamed;
 }
 
