@@ -12,6 +12,7 @@ namespace lorvanta::jet::testing {
 
 enum class Grown {
   FullLeaf25Mb,       // new file, Access layout: tblTabel's key leaf and data page full, a filler table to 25 MiB
+  FullLeaf25MbEncoded,  // the same made encoded (database key kGrownDatabaseKey) and grown so
   FullLeaf150Mb,      // the same, past 32,000 pages (the global map has become a reference map)
   FullLeaf1Gb,        // the same, to 1000 MiB
   ThreeLevel60Mb,     // big-multilevel.mdb with tblTabel grown to 60 MiB: a three-level key
@@ -19,6 +20,8 @@ enum class Grown {
   PromotingCommit,    // a small file on which the registration promotes tblTabel's maps and lengthens page 1's map
   FullPageOne,        // the same with page 1's second row padded until page 1 is full: the global map must promote
 };
+
+inline constexpr std::uint32_t kGrownDatabaseKey = 0x2f6e1d4c;
 
 // The cached file (read it, copy it; do not change it).
 std::filesystem::path grownFile(Grown which);
