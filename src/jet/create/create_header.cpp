@@ -6,6 +6,7 @@
 #include "jet/base/bytes.h"
 #include "jet/base/error.h"
 #include "jet/create/create_page_image.h"
+#include "jet/page/rc4.h"
 #include "jet/structure/header.h"
 
 namespace lorvanta::jet::create {

@@ -95,7 +95,6 @@ class Pager {
   // The file's pages from 1 on are encoded with this database key (0: plain)
   // from page 0's header. Set after reading page 0, before any other page.
   void useDatabaseKey(std::uint32_t databaseKey);
-  const PageEncoding& encoding() const { return encoding_; }
 
   // Write side.
   void begin();  // refuses a file opened read-only

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "jet/base/bytes.h"
+#include "jet/page/rc4.h"
 
 namespace lorvanta::jet {
 

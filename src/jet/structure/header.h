@@ -6,7 +6,6 @@
 #include <string>
 
 #include "jet/page/pager.h"
-#include "jet/page/rc4.h"
 
 namespace lorvanta::jet {
 
