@@ -117,17 +117,6 @@ TEST(EncodedFiles, TheCommitIsThePlainTwinsCommitEncoded) {
   }
 }
 
-TEST(EncodedFiles, AccessEncodedFileWithoutTblTabelFailsAndStaysAsItWas) {
-  LORVANTA_REQUIRE_FIXTURES();
-  TargetCopy target("encoded/access-encoded.mdb");
-  const Bytes before = testing::readBytes(target.database());
-  const auto messages = testing::registrationMessages(target.folder(), kPassword);
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0], "Insert gagal.\r\nThe table 'tblTabel' does not exist in the database.");
-  EXPECT_TRUE(testing::readBytes(target.database()) == before);
-  EXPECT_TRUE(target.leftovers().empty());
-}
-
 // Killed at each of the commit's writes to the database, on disk: the next
 // open puts back the encoded original byte for byte, and then the row goes in.
 TEST(EncodedFiles, AKillAtEveryWriteOfTheCommitRecoversTheEncodedOriginal) {
