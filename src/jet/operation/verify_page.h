@@ -4,6 +4,7 @@
 // page; empty when nothing is.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,11 @@
 #include "jet/structure/row.h"
 
 namespace lorvanta::jet {
+
+// Page 1 as the global usage map: a data page of its own (owner 1) whose row
+// table and free space hold, and whose row 0 is a live map, inline (its
+// window at any start page: other writers slide it forward) or by reference.
+std::optional<std::string> globalMapPageProblem(const PageData& image);
 
 // The free space a data page records against what its rows leave.
 std::optional<std::string> freeSpaceProblem(const PageData& image, std::uint32_t page);
@@ -28,5 +34,11 @@ std::optional<std::string> entryProblem(const TableDef& table, const RealIndex& 
 
 // The pages an index page links to (previous, next, tail, children) lie in the file.
 std::vector<std::string> indexLinkProblems(const IndexPageView& page, std::uint32_t pageCount);
+
+// The previous and next pages of an index page, where they lie in the file,
+// are pages of its index: `inMap` tells, or has nothing where telling would
+// cost a read the caller will not pay.
+std::vector<std::string> indexSiblingProblems(const IndexPageView& page, std::uint32_t pageCount,
+                                              const std::function<std::optional<bool>(std::uint32_t)>& inMap);
 
 }  // namespace lorvanta::jet
