@@ -16,8 +16,6 @@ namespace {
 constexpr MapRef kGlobal{0, format::kGlobalMapPage};
 constexpr std::uint32_t kPerBitmap = format::kPagesPerBitmapPage;
 constexpr std::size_t kBitmapHeader = 4;
-// Slots at 2^31 or more hold junk that other writers leave in unused slots.
-constexpr std::uint32_t kJunkSlot = 0x80000000u;
 
 std::string nameOf(const MapRef& where) {
   if (where.page == kGlobal.page && where.row == kGlobal.row) return "The global usage map (page 1)";
@@ -77,7 +75,7 @@ void bitsOf(Pager& pager, const MapRef& where, std::uint32_t from, std::uint32_t
   const std::uint32_t filePages = pager.filePageCount();
   for (std::uint32_t j = 0; j < (row.size() - 1) / 4; ++j) {
     const std::uint32_t ref = bytes.u32(1 + 4 * j);
-    if (ref == 0 || ref >= kJunkSlot) continue;
+    if (ref == 0 || ref >= format::kJunkMapSlot) continue;
     if (ref >= filePages) refuse(where, "refers to its bitmap page at " + pastTheEnd(ref, filePages));
     const std::uint64_t first = std::max<std::uint64_t>(from, std::uint64_t{j} * kPerBitmap);
     const std::uint64_t last = std::min<std::uint64_t>(to, std::uint64_t{j + 1} * kPerBitmap);
