@@ -2,7 +2,7 @@
 //
 //   jetcreate create FILE [--password TEXT] [--date YYYY-MM-DD] [--access-maps] [--encode KEY]
 //             (--table NAME [--shape tblTabel|all-types|filler|designs] [--rows N])...
-//   jetcreate grow FILE [--password TEXT] --table NAME
+//   jetcreate grow FILE [--password TEXT] --table NAME [--slide-global-map]
 //             (--to-mb N | --rows N | --fill-for-registration)
 //
 // create: each --table starts a table; --shape and --rows apply to the last
@@ -13,6 +13,8 @@
 // grow: adds generated rows to a table of an existing file through the
 // engine's insert: until the file holds N MiB, N rows, or (tblTabel) until
 // the registration's row would need a new data page and a new key page.
+// --slide-global-map (with --to-mb) keeps page 1's map an inline row whose
+// window slides forward, as another widespread writer grows files.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -35,7 +37,7 @@ using namespace lorvanta::jet;
 int usage() {
   std::cerr << "usage: jetcreate create FILE [--password TEXT] [--date YYYY-MM-DD] [--access-maps] [--encode KEY]\n"
                "                 (--table NAME [--shape tblTabel|all-types|filler|designs] [--rows N])...\n"
-               "       jetcreate grow FILE [--password TEXT] --table NAME\n"
+               "       jetcreate grow FILE [--password TEXT] --table NAME [--slide-global-map]\n"
                "                 (--to-mb N | --rows N | --fill-for-registration)\n";
   return 2;
 }
@@ -98,10 +100,15 @@ int grow(const std::vector<std::string>& args) {
   std::u16string password, table;
   std::string mode;
   std::uint64_t amount = 0;
+  create::GlobalMapGrowth growth = create::GlobalMapGrowth::Lengthen;
   for (std::size_t i = 2; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--fill-for-registration") {
       mode = a;
+      continue;
+    }
+    if (a == "--slide-global-map") {
+      growth = create::GlobalMapGrowth::Slide;
       continue;
     }
     if (i + 1 >= args.size()) return usage();
@@ -116,7 +123,7 @@ int grow(const std::vector<std::string>& args) {
   if (table.empty() || mode.empty()) return usage();
   try {
     std::uint64_t rows = 0;
-    if (mode == "--to-mb") rows = create::growToSize(file, password, table, amount << 20);
+    if (mode == "--to-mb") rows = create::growToSize(file, password, table, amount << 20, growth);
     else if (mode == "--rows") rows = create::growRows(file, password, table, amount);
     else rows = create::fillForRegistration(file, password, table);
     std::cout << "Added " << rows << " rows; " << file << " holds " << std::filesystem::file_size(file) << " bytes\n";

@@ -1,5 +1,6 @@
 #include "jet/page/pager.h"
 
+#include <algorithm>
 #include <string>
 
 #include "jet/base/error.h"
@@ -114,6 +115,20 @@ PageRef Pager::original(std::uint32_t page) {
   // the writer takes before its first read, or written by our last commit.
   if (auto cached = cache_.find(page); cached != cache_.end()) return cached->second;
   return readDecoded(page);
+}
+
+std::vector<std::uint32_t> Pager::pagesAtHand() const {
+  std::vector<std::uint32_t> pages;
+  pages.reserve(cache_.size() + staged_.size());
+  for (const auto& [page, data] : cache_) {
+    if (page < filePages_) pages.push_back(page);
+  }
+  for (const auto& [page, data] : staged_) {
+    if (page < filePages_) pages.push_back(page);
+  }
+  std::sort(pages.begin(), pages.end());
+  pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+  return pages;
 }
 
 PendingCommit Pager::pendingCommit() {

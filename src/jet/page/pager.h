@@ -107,6 +107,9 @@ class Pager {
   PageRef original(std::uint32_t page);
   // Whether page() would answer without reading the file.
   bool atHand(std::uint32_t page) const { return staged_.count(page) != 0 || cache_.count(page) != 0; }
+  // The pages of the file that page() would answer without reading it, ascending:
+  // what the transaction has read or staged, whatever the file's size.
+  std::vector<std::uint32_t> pagesAtHand() const;
   void commit(Journal& journal);
   void rollback();  // drops staged pages
 

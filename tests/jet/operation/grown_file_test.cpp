@@ -125,6 +125,47 @@ TEST(GrownFiles, ReferenceGlobalMapWithEmptySlotsKeepsEveryPageInUse) {
   }
 }
 
+// Sound layouts that other writers leave: page 1's window slid past page 0,
+// or bits that call the pages past the end in use though no map owns them.
+// Each takes the row with every checker passing, page 1 keeping its kind.
+TEST(GrownFiles, GlobalMapsAsOtherWritersLeaveThemTakeTheRow) {
+  LORVANTA_REQUIRE_FIXTURES();
+  enum class After { SameWindow, LongerRow, Reference };
+  const struct {
+    const char* name;
+    Grown file;
+    After after;
+  } cases[] = {
+      {"window slid, 25 MiB", Grown::SlidWindow25Mb, After::SameWindow},
+      {"window slid, 150 MiB", Grown::SlidWindow150Mb, After::SameWindow},
+      {"window slid, new page past it", Grown::SlidWindowAtEnd, After::LongerRow},
+      {"window slid, new page past it, page 1 full", Grown::SlidWindowFullPageOne, After::Reference},
+      {"bits past the end in use", Grown::BitsClearPastEnd, After::SameWindow},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = grownFile(c.file);
+    const std::uint32_t start = globalMapStart(file);
+    const std::size_t length = globalMapRowLength(file);
+    ASSERT_EQ(globalMapType(file), 0);
+    if (c.file != Grown::BitsClearPastEnd) {
+      ASSERT_GT(start, 0u);
+    }
+    const std::uintmax_t size = std::filesystem::file_size(file);
+    expectRegistrationAddsOneRow(file, [&](const std::filesystem::path& after) {
+      EXPECT_GT(std::filesystem::file_size(after), size) << "the row took no new page";
+      if (c.after == After::Reference) {
+        EXPECT_EQ(globalMapType(after), 1);
+        return;
+      }
+      EXPECT_EQ(globalMapType(after), 0);
+      EXPECT_EQ(globalMapStart(after), start);
+      if (c.after == After::SameWindow) EXPECT_EQ(globalMapRowLength(after), length);
+      else EXPECT_GT(globalMapRowLength(after), length);
+    });
+  }
+}
+
 // A file at Jet's largest size (made sparse: the pages past the grown ones
 // are zero, owned by nobody): the row needs a page, and the refusal says why.
 TEST(GrownFiles, AtJetsTwoGigabyteLimitTheRefusalNamesIt) {
@@ -154,7 +195,11 @@ TEST(GrownFiles, TheRegistrationReadsAtMostSixteenPages) {
   const struct {
     Grown file;
     std::uint64_t pages;
-  } cases[] = {{Grown::ThreeLevel60Mb, 12}, {Grown::FullLeaf150Mb, 11}};
+  } cases[] = {{Grown::ThreeLevel60Mb, 12}, {Grown::FullLeaf150Mb, 11}, {Grown::FullLeaf25Mb, 10},
+               // A slid window costs nothing more than its Access-grown twin.
+               {Grown::SlidWindow25Mb, 10}, {Grown::SlidWindow150Mb, 10},
+               // Pages past the end called in use: every table's maps are read (6 pages here).
+               {Grown::BitsClearPastEnd, 16}};
   for (const auto& c : cases) {
     TargetCopy target(grownFile(c.file));
     UpdateSession session(target.database(), u"CopperLeafStorm");

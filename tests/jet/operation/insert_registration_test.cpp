@@ -56,6 +56,8 @@ const Case kCases[] = {
     {"encoded/access-encoded.mdb", u"CopperLeafStorm", Expect::Fails, "The table 'tblTabel' does not exist", ""},
     {"encoded/tblTabel-missing-encoded.mdb", u"SomethingElse", Expect::Fails, "Not a valid password.", ""},
     {"encoded/tblTabel-missing-encoded.mdb", u"CopperLeafStorm", Expect::Adds, "", kStandardRow},
+    {"other-writers/slid-global-map-row-fits.mdb", u"CopperLeafStorm", Expect::Adds, "", kStandardRow},
+    {"other-writers/slid-global-map-needs-pages.mdb", u"CopperLeafStorm", Expect::Adds, "", kStandardRow},
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.fixture << " with password " << toUtf8(c.password); }
@@ -82,6 +84,8 @@ TEST_P(InsertRegistrationOn, FixtureGivesItsOutcome) {
   const auto before = readBytes(target.database());
   std::vector<std::string> exportedBefore, readerBefore;
   if (c.expect == Expect::Adds) {
+    // Only a file the whole check accepts is expected to take the row.
+    expectFileChecksPass(target.database(), c.password);
     exportedBefore = exportedRows(target.database(), "tblTabel");
     readerBefore = readerRows(target.database(), c.password, "tblTabel");
   }
@@ -93,6 +97,7 @@ TEST_P(InsertRegistrationOn, FixtureGivesItsOutcome) {
 
   if (c.expect == Expect::Fails) {
     EXPECT_TRUE(window.messages[0].starts_with("Insert gagal.\r\n")) << window.messages[0];
+    EXPECT_EQ(window.messages[0].find("damaged"), std::string::npos) << "a sound file called damaged";
     EXPECT_NE(window.messages[0].find(c.mentions), std::string::npos) << window.messages[0];
     EXPECT_EQ(window.messages[0].find("CopperLeafStorm"), std::string::npos);
     EXPECT_FALSE(window.closed);
