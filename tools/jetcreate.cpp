@@ -1,6 +1,6 @@
 // jetcreate: makes Jet 4 databases from a short description.
 //
-//   jetcreate create FILE [--password TEXT] [--date YYYY-MM-DD] [--access-maps]
+//   jetcreate create FILE [--password TEXT] [--date YYYY-MM-DD] [--access-maps] [--encode KEY]
 //             (--table NAME [--shape tblTabel|all-types|filler|designs] [--rows N])...
 //   jetcreate grow FILE [--password TEXT] --table NAME [--slide-global-map]
 //             (--to-mb N | --rows N | --fill-for-registration)
@@ -8,11 +8,15 @@
 // create: each --table starts a table; --shape and --rows apply to the last
 // one. The shape defaults to tblTabel. The file must not exist yet.
 // --access-maps lays the maps out as Access does (all inline, page 1 too).
+// --encode KEY (up to 8 hex digits, not 0) encodes the file as Access's "Encode
+// Database" does, with that database key; grow keeps a file's encoding.
 // grow: adds generated rows to a table of an existing file through the
 // engine's insert: until the file holds N MiB, N rows, or (tblTabel) until
 // the registration's row would need a new data page and a new key page.
 // --slide-global-map (with --to-mb) keeps page 1's map an inline row whose
 // window slides forward, as another widespread writer grows files.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,7 +35,7 @@ namespace {
 using namespace lorvanta::jet;
 
 int usage() {
-  std::cerr << "usage: jetcreate create FILE [--password TEXT] [--date YYYY-MM-DD] [--access-maps]\n"
+  std::cerr << "usage: jetcreate create FILE [--password TEXT] [--date YYYY-MM-DD] [--access-maps] [--encode KEY]\n"
                "                 (--table NAME [--shape tblTabel|all-types|filler|designs] [--rows N])...\n"
                "       jetcreate grow FILE [--password TEXT] --table NAME [--slide-global-map]\n"
                "                 (--to-mb N | --rows N | --fill-for-registration)\n";
@@ -156,6 +160,15 @@ int main(int argc, char** argv) {
         return 2;
       }
       design.creationDate = date;
+    } else if (a == "--encode") {
+      const bool hex = !v.empty() && v.size() <= 8 &&
+                       std::all_of(v.begin(), v.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
+      const unsigned long key = hex ? std::strtoul(v.c_str(), nullptr, 16) : 0;
+      if (key == 0) {
+        std::cerr << "jetcreate: --encode wants a non-zero database key of up to 8 hex digits, not " << v << "\n";
+        return 2;
+      }
+      design.databaseKey = static_cast<std::uint32_t>(key);
     } else if (a == "--table") {
       tables.push_back({v});
     } else if ((a == "--shape" || a == "--rows") && !tables.empty()) {

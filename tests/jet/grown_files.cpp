@@ -31,10 +31,11 @@ void writeBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
 
 // A new file as Access lays it out, tblTabel first (30 rows), then an empty
 // filler table; tblTabel filled until the registration needs new pages.
-void accessStyleWithFullLeaf(const fs::path& path) {
+void accessStyleWithFullLeaf(const fs::path& path, std::uint32_t databaseKey = 0) {
   create::DatabaseDesign design;
   design.password = kPassword;
   design.accessMaps = true;
+  design.databaseKey = databaseKey;
   design.tables.push_back(create::referenceTable(u"tblTabel", 30));
   design.tables.push_back(create::fillerTable(u"Filler", 0));
   create::createDatabase(path, design);
@@ -101,6 +102,11 @@ std::function<void(const fs::path&)> recipe(Grown which) {
         create::growToSize(p, kPassword, u"Filler", mib * kMiB);
       };
     }
+    case Grown::FullLeaf25MbEncoded:
+      return [](const fs::path& p) {
+        accessStyleWithFullLeaf(p, kGrownDatabaseKey);
+        create::growToSize(p, kPassword, u"Filler", 25 * kMiB);
+      };
     case Grown::ThreeLevel60Mb:
       return [](const fs::path& p) {
         copyOf("big-multilevel.mdb", p);
@@ -156,6 +162,7 @@ std::function<void(const fs::path&)> recipe(Grown which) {
 const char* nameOf(Grown which) {
   switch (which) {
     case Grown::FullLeaf25Mb: return "full-leaf-25mb";
+    case Grown::FullLeaf25MbEncoded: return "full-leaf-25mb-encoded";
     case Grown::FullLeaf150Mb: return "full-leaf-150mb";
     case Grown::FullLeaf1Gb: return "full-leaf-1gb";
     case Grown::ThreeLevel60Mb: return "three-level-60mb";

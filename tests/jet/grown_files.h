@@ -12,6 +12,7 @@ namespace lorvanta::jet::testing {
 
 enum class Grown {
   FullLeaf25Mb,       // new file, Access layout: tblTabel's key leaf and data page full, a filler table to 25 MiB
+  FullLeaf25MbEncoded,  // the same made encoded (database key kGrownDatabaseKey) and grown so
   FullLeaf150Mb,      // the same, past 32,000 pages (the global map has become a reference map)
   FullLeaf1Gb,        // the same, to 1000 MiB
   ThreeLevel60Mb,     // big-multilevel.mdb with tblTabel grown to 60 MiB: a three-level key
@@ -26,6 +27,8 @@ enum class Grown {
   SlidWindowFullPageOne, // that with page 1 full: the slid map must promote
   BitsClearPastEnd,      // a small file needing new pages, whose global map calls the pages past its end in use
 };
+
+inline constexpr std::uint32_t kGrownDatabaseKey = 0x2f6e1d4c;
 
 // The cached file (read it, copy it; do not change it).
 std::filesystem::path grownFile(Grown which);

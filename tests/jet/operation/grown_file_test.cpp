@@ -27,6 +27,31 @@ TEST(GrownFiles, FullLeafAt25MbPromotesTblTabelsMapsAndAddsOneRow) {
   expectRegistrationAddsOneRow(file);
 }
 
+// Made encoded and grown through the engine's insert, as jetcreate's create
+// --encode and grow make it: still encoded with its key, and the row goes in
+// reading and writing the pages its plain twin's registration does.
+TEST(GrownFiles, EncodedFullLeafAt25MbTakesTheRowAsItsPlainTwinDoes) {
+  LORVANTA_REQUIRE_FIXTURES();
+  const auto encoded = grownFile(Grown::FullLeaf25MbEncoded);
+  const auto plain = grownFile(Grown::FullLeaf25Mb);
+  EXPECT_EQ(databaseKeyOf(encoded), kGrownDatabaseKey);
+  ASSERT_EQ(std::filesystem::file_size(encoded), std::filesystem::file_size(plain));
+  PagerCounters counted[2];
+  for (int i = 0; i < 2; ++i) {
+    TargetCopy target(i == 0 ? encoded : plain);
+    UpdateSession session(target.database(), u"CopperLeafStorm");
+    Table table = session.database().table(u"tblTabel");
+    session.insert(table, tabelRow(table, u"06", u"455"), 45000.0);
+    counted[i] = session.database().pager().counters();
+    EXPECT_EQ(databaseKeyOf(target.database()), i == 0 ? kGrownDatabaseKey : 0u);
+  }
+  EXPECT_EQ(counted[0].pagesRead, counted[1].pagesRead);
+  EXPECT_EQ(counted[0].pageFetches, counted[1].pageFetches);
+  EXPECT_EQ(counted[0].pagesWritten, counted[1].pagesWritten);
+  EXPECT_EQ(ownedMapType(encoded, u"CopperLeafStorm", u"tblTabel"), 0) << "tblTabel lost its early inline map";
+  expectRegistrationAddsOneRow(encoded);
+}
+
 TEST(GrownFiles, ThreeLevelKeyAt60MbAddsOneRow) {
   LORVANTA_REQUIRE_FIXTURES();
   expectRegistrationAddsOneRow(grownFile(Grown::ThreeLevel60Mb));

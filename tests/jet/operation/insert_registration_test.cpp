@@ -53,6 +53,9 @@ const Case kCases[] = {
     {"access/V2000_with-password.mdb", u"CopperLeafStorm", Expect::Fails, "Not a valid password.", ""},
     {"access/V2000_with-password.mdb", u"password", Expect::Fails, "tblTabel", ""},
     {"access/V2000_no-password.mdb", u"CopperLeafStorm", Expect::Fails, "tblTabel", ""},
+    {"encoded/access-encoded.mdb", u"CopperLeafStorm", Expect::Fails, "The table 'tblTabel' does not exist", ""},
+    {"encoded/tblTabel-missing-encoded.mdb", u"SomethingElse", Expect::Fails, "Not a valid password.", ""},
+    {"encoded/tblTabel-missing-encoded.mdb", u"CopperLeafStorm", Expect::Adds, "", kStandardRow},
     {"other-writers/slid-global-map-row-fits.mdb", u"CopperLeafStorm", Expect::Adds, "", kStandardRow},
     {"other-writers/slid-global-map-needs-pages.mdb", u"CopperLeafStorm", Expect::Adds, "", kStandardRow},
 };
