@@ -56,6 +56,7 @@ const Case kCases[] = {
     {"encoded/access-encoded.mdb", u"CopperLeafStorm", Expect::Fails, "The table 'tblTabel' does not exist", ""},
     {"encoded/tblTabel-missing-encoded.mdb", u"SomethingElse", Expect::Fails, "Not a valid password.", ""},
     {"encoded/tblTabel-missing-encoded.mdb", u"CopperLeafStorm", Expect::Adds, "", kStandardRow},
+    {"encoded/big-multilevel-encoded.mdb", u"CopperLeafStorm", Expect::Adds, "", kStandardRow},
     {"other-writers/slid-global-map-row-fits.mdb", u"CopperLeafStorm", Expect::Adds, "", kStandardRow},
     {"other-writers/slid-global-map-needs-pages.mdb", u"CopperLeafStorm", Expect::Adds, "", kStandardRow},
 };
@@ -126,6 +127,17 @@ TEST_P(InsertRegistrationOn, FixtureGivesItsOutcome) {
   registerOnce(again, c.password);
   ASSERT_EQ(again.messages, std::vector<std::string>{"Selesai"});
   EXPECT_TRUE(readBytes(target.database()) == afterFirst);
+}
+
+// A database added to the shared fixtures, in any folder, gets its case here.
+TEST(InsertRegistration, EveryFixtureHasItsCase) {
+  LORVANTA_REQUIRE_FIXTURES();
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(fixturesDir())) {
+    if (entry.path().extension() != ".mdb") continue;
+    const std::string name = entry.path().lexically_relative(fixturesDir()).generic_string();
+    EXPECT_TRUE(std::any_of(std::begin(kCases), std::end(kCases), [&](const Case& c) { return name == c.fixture; }))
+        << name << " has no case";
+  }
 }
 
 // Earlier rows keep every stored byte and their place; the autonumber counter
