@@ -279,7 +279,7 @@ TEST(BesideTheDatabase, WhatNobodyMayTrustIsRefusedAndTheFileLeftAsItWas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.needsRoot && !root) {
-      std::printf("[  SKIPPED ] %s: needs root to give files to another user\n", c.what);
+      std::printf("[  SKIPPED ] %s: only root can arrange it (another owner, an attribute)\n", c.what);
       continue;
     }
     TargetCopy copy("tblTabel-missing.mdb");
