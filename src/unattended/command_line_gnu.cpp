@@ -1,5 +1,6 @@
 #include <string_view>
 
+#include "common/shown_text.h"
 #include "common/utf16.h"
 #include "unattended/command_line.h"
 
@@ -16,7 +17,8 @@ CommandLine only(Action action) {
 CommandLine refused(std::string_view problem) {
   CommandLine line;
   line.action = Action::Refuse;
-  line.problem = fromUtf8(problem);
+  // It may quote an argument: shown, not obeyed, by the terminal.
+  line.problem = fromUtf8(escapeControls(problem));
   return line;
 }
 

@@ -94,6 +94,19 @@ bool FaultFileSystem::canWrite(const FileName& name) {
   return inner_.canWrite(name);
 }
 
+std::uint32_t FaultFileSystem::owner(const FileName& name) {
+  checkRunning();
+  if (const auto it = owners.find(name.host); it != owners.end()) return it->second;
+  return inner_.owner(name);
+}
+
+std::uint32_t FaultFileSystem::runningUser() { return inner_.runningUser(); }
+
+std::vector<std::string> FaultFileSystem::names(const FileName& folder) {
+  checkRunning();
+  return inner_.names(folder);
+}
+
 std::unique_ptr<RandomAccessFile> FaultFileSystem::openReadOnly(const FileName& name) {
   checkRunning();
   return wrap(inner_.openReadOnly(name), name.host);

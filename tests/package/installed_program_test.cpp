@@ -157,6 +157,17 @@ TEST_F(InstalledProgramWithoutWindow, HelpVersionAndARefusedOption) {
   }
 }
 
+// Without a display and without options: a message naming what is missing
+// and where to go instead, and status 1, not the toolkit's abort.
+TEST_F(InstalledProgramWithoutWindow, WithoutADisplaySaysSoAndEndsWithOne) {
+  const Ran ran = run({});
+  EXPECT_EQ(ran.status, 1) << ran.err;
+  EXPECT_EQ(ran.out, "");
+  for (const char* text : {"no display", "DISPLAY", "WAYLAND_DISPLAY", "--no-window", "lorvanta --help"}) {
+    EXPECT_NE(ran.err.find(text), std::string::npos) << ran.err;
+  }
+}
+
 // One demo database, the runs in order: each answer, status and what the
 // file holds afterwards.
 TEST_F(InstalledProgramWithoutWindow, RegistersAndChecksOnTheDemoDatabase) {

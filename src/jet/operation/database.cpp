@@ -17,7 +17,7 @@ std::unique_ptr<Database> Database::open(std::unique_ptr<RandomAccessFile> file,
         "The database uses a sort order other than General (legacy); it can be read but not "
         "changed.";
   } else if (!db->pager_.writable()) {
-    db->writeRefusal_ = "The database file was opened read-only.";
+    db->writeRefusal_ = "Cannot update. Database or object is read-only.";
   }
   db->catalog_ = readCatalog(db->pager_);
   return db;

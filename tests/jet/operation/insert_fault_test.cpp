@@ -62,11 +62,22 @@ InsertRun insertThrough(FaultFileSystem& fs) {
   return run;
 }
 
+// A journal cut off before it could show the file untouched is set aside and
+// the whole file checked; found whole, the next open goes ahead.
 Bytes recovered(MemoryFileSystem& memory) {
-  try {
-    UpdateSession session(memory, kDb, kPassword);
-  } catch (const JetError& e) {
-    ADD_FAILURE() << "recovery failed: " << e.what();
+  for (int open = 1; open <= 2; ++open) {
+    try {
+      UpdateSession session(memory, kDb, kPassword);
+      break;
+    } catch (const JetError& e) {
+      const std::string what = e.what();
+      if (open == 1 && what.find("no valid seal") != std::string::npos &&
+          what.find("passes its check") != std::string::npos) {
+        continue;
+      }
+      ADD_FAILURE() << "recovery failed: " << what;
+      break;
+    }
   }
   return memory.contents(kDb);
 }

@@ -185,7 +185,13 @@ TEST(Recovery, FileChangedSinceIsRefusedLeftAsItIsAndItsJournalKept) {
     }
     EXPECT_TRUE(testing::readBytes(copy.database()) == changed) << "the file was written";
     EXPECT_FALSE(std::filesystem::exists(journalPathFor(copy.database())));
-    EXPECT_TRUE(testing::readBytes(copy.database().string() + "-journal-not-applied") == journal);
+    // Set aside, and renamed once the check found the file whole.
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(copy.folder())) {
+      if (entry.path().filename().string().starts_with("dbQOR.mdb-journal-")) kept.push_back(entry.path());
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(testing::readBytes(kept.front()) == journal);
   }
 }
 
