@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/registration_row.h"
 #include "common/utf16.h"
 #include "fixtures.h"
 #include "jet/operation/new_row.h"
@@ -200,9 +201,14 @@ inline NewRow tabelRow(const Table& table, const std::u16string& kdTab, const st
   NewRow row = startRow(table);
   assignText(table, row, u"KdTab", kdTab);
   assignText(table, row, u"KdRec", kdRec);
-  assignText(table, row, u"Uraian", u"Surat Setoran Pajak (SSP)");
-  assignText(table, row, u"Singkat", u"SSP");
+  assignText(table, row, u"Uraian", std::u16string(registration_row::kUraian));
+  assignText(table, row, u"Singkat", std::u16string(registration_row::kSingkat));
   return row;
+}
+
+// The registration's own row.
+inline NewRow registrationRow(const Table& table) {
+  return tabelRow(table, std::u16string(registration_row::kKdTab), std::u16string(registration_row::kKdRec));
 }
 
 }  // namespace lorvanta::jet::testing

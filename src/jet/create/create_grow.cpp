@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/registration_row.h"
 #include "jet/base/bytes.h"
 #include "jet/base/error.h"
 #include "jet/create/create_bulk_insert.h"
@@ -161,7 +162,8 @@ std::uint64_t fillForRegistration(const std::filesystem::path& path, const std::
                                   const std::u16string& table) {
   UpdateSession session(path, password);
   Table t = session.database().table(table);
-  const NewRow registration = textRow(t, u"455", u"Surat Setoran Pajak (SSP)", u"SSP");
+  using namespace registration_row;
+  const NewRow registration = textRow(t, std::u16string(kKdRec), std::u16string(kUraian), std::u16string(kSingkat));
   // What the registration's row and the smallest filler row take on a page.
   const Trial reg = tryRow(session, t, registration, false);
   auto rowSize = [&](const Trial& r) {

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <functional>
 
-#include "fault_file_system.h"
+#include "jet/testing/fault_file_system.h"
 #include "insert_support.h"
 #include "jet/base/error.h"
 #include "jet/operation/row_insert.h"
@@ -27,6 +27,7 @@ namespace {
 using testing::Fault;
 using testing::FaultFileSystem;
 using testing::TargetCopy;
+using testing::registrationRow;
 using testing::tabelRow;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -39,7 +40,7 @@ const std::string kOurRow = R"x("06","455","Surat Setoran Pajak (SSP)","SSP")x";
 void insertThrough(FileSystem& fs, const std::filesystem::path& path) {
   UpdateSession session(fs, path, kPassword);
   Table table = session.database().table(u"tblTabel");
-  session.insert(table, tabelRow(table, u"06", u"455"), kNow);
+  session.insert(table, registrationRow(table), kNow);
 }
 
 // The operations of a clean insert on a copy of `path`'s file, as FaultFileSystem logs them.
@@ -371,7 +372,7 @@ TEST(AfterFault, JournalAndLockFileTakeTheDatabasesModeAndGroup) {
       UpdateSession session(watching, copy.database(), kPassword);
       ASSERT_EQ(::stat((copy.folder() / "dbQOR.ldb").c_str(), &lock), 0);
       Table table = session.database().table(u"tblTabel");
-      session.insert(table, tabelRow(table, u"06", u"455"), kNow);
+      session.insert(table, registrationRow(table), kNow);
     }
     EXPECT_TRUE(copy.leftovers().empty());
     // A journal left by a kill, and set aside once damaged, keeps them.

@@ -18,7 +18,7 @@
 #include <fstream>
 #include <functional>
 
-#include "fault_file_system.h"
+#include "jet/testing/fault_file_system.h"
 #include "insert_support.h"
 #include "jet/base/error.h"
 #include "jet/operation/query.h"
@@ -32,7 +32,7 @@ namespace {
 using testing::Fault;
 using testing::FaultFileSystem;
 using testing::TargetCopy;
-using testing::tabelRow;
+using testing::registrationRow;
 using Bytes = std::vector<std::uint8_t>;
 
 const std::u16string kPassword = u"CopperLeafStorm";
@@ -43,7 +43,7 @@ const std::string kOurRow = R"x("06","455","Surat Setoran Pajak (SSP)","SSP")x";
 void insertThrough(FileSystem& fs, const std::filesystem::path& path) {
   UpdateSession session(fs, path, kPassword);
   Table table = session.database().table(u"tblTabel");
-  session.insert(table, tabelRow(table, u"06", u"455"), kNow);
+  session.insert(table, registrationRow(table), kNow);
 }
 
 // The insert killed once `pages` of its page writes reached the database
@@ -161,7 +161,7 @@ Answer registrationAsOtherUser(const TargetCopy& copy) {
       struct stat ldb {};
       if (::stat((copy.folder() / "dbQOR.ldb").c_str(), &ldb) != 0 || (ldb.st_mode & 07777) != 0600) status |= 1;
       Table table = session.database().table(u"tblTabel");
-      session.insert(table, tabelRow(table, u"06", u"455"), kNow);
+      session.insert(table, registrationRow(table), kNow);
       if (journalMode != 0600) status |= 2;
     } catch (const JetError&) {
       status |= 4;

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "fault_file_system.h"
+#include "jet/testing/fault_file_system.h"
 #include "insert_support.h"
 #include "jet/base/bytes.h"
 #include "jet/base/error.h"
@@ -48,7 +48,7 @@ PagerCounters insertThrough(FileSystem& fs, const std::filesystem::path& path) {
   UpdateSession session(fs, path, kPassword);
   session.database().pager().resetCounters();
   Table table = session.database().table(u"tblTabel");
-  session.insert(table, testing::tabelRow(table, u"06", u"455"), kNow);
+  session.insert(table, testing::registrationRow(table), kNow);
   return session.database().pager().counters();
 }
 

@@ -41,7 +41,7 @@ TEST(GrownFiles, EncodedFullLeafAt25MbTakesTheRowAsItsPlainTwinDoes) {
     TargetCopy target(i == 0 ? encoded : plain);
     UpdateSession session(target.database(), u"CopperLeafStorm");
     Table table = session.database().table(u"tblTabel");
-    session.insert(table, tabelRow(table, u"06", u"455"), 45000.0);
+    session.insert(table, registrationRow(table), 45000.0);
     counted[i] = session.database().pager().counters();
     EXPECT_EQ(databaseKeyOf(target.database()), i == 0 ? kGrownDatabaseKey : 0u);
   }
@@ -206,11 +206,7 @@ TEST(GrownFiles, TheRegistrationReadsAtMostSixteenPages) {
     QueryResult found = runQuery(session.database(),
                                  parseQuery(u"SELECT * FROM tblTabel WHERE KdTab = '06' AND KdRec = '455'"));
     ASSERT_TRUE(found.rows.empty());
-    NewRow row = startRow(found.table);
-    assignText(found.table, row, u"KdTab", u"06");
-    assignText(found.table, row, u"KdRec", u"455");
-    assignText(found.table, row, u"Uraian", u"Surat Setoran Pajak (SSP)");
-    assignText(found.table, row, u"Singkat", u"SSP");
+    NewRow row = registrationRow(found.table);
     session.insert(found.table, row, 45000.0);
     EXPECT_LE(session.database().pager().counters().pagesRead, c.pages) << target.database();
   }

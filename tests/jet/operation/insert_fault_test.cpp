@@ -8,7 +8,7 @@
 #include <fstream>
 #include <optional>
 
-#include "fault_file_system.h"
+#include "jet/testing/fault_file_system.h"
 #include "fixtures.h"
 #include "grown_files.h"
 #include "insert_support.h"
@@ -17,7 +17,7 @@
 #include "jet/operation/update_session.h"
 #include "jet/page/journal.h"
 #include "jet/structure/usage_map.h"
-#include "memory_file_system.h"
+#include "jet/testing/memory_file_system.h"
 #include "registration_run.h"
 
 namespace lorvanta::jet {
@@ -26,6 +26,7 @@ namespace {
 using testing::Fault;
 using testing::FaultFileSystem;
 using testing::MemoryFileSystem;
+using testing::registrationRow;
 using Bytes = std::vector<std::uint8_t>;
 
 const std::filesystem::path kDb = "/data/dbQOR.mdb";
@@ -48,11 +49,7 @@ InsertRun insertThrough(FaultFileSystem& fs) {
     return run;
   }
   Table table = session->database().table(u"tblTabel");
-  NewRow row = startRow(table);
-  assignText(table, row, u"KdTab", u"06");
-  assignText(table, row, u"KdRec", u"455");
-  assignText(table, row, u"Uraian", u"Surat Setoran Pajak (SSP)");
-  assignText(table, row, u"Singkat", u"SSP");
+  NewRow row = registrationRow(table);
   try {
     session->insert(table, row, kNow);
   } catch (const JetError& e) {

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "fault_file_system.h"
+#include "jet/testing/fault_file_system.h"
 #include "insert_support.h"
 #include "jet/base/error.h"
 #include "jet/operation/row_insert.h"
@@ -22,6 +22,7 @@ namespace {
 using testing::Fault;
 using testing::FaultFileSystem;
 using testing::TargetCopy;
+using testing::registrationRow;
 using testing::tabelRow;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -40,7 +41,7 @@ void insertThrough(FileSystem& fs, const std::filesystem::path& path, int filler
   UpdateSession session(fs, path, kPassword);
   Table table = session.database().table(u"tblTabel");
   RowBatch batch(session.database(), table, kNow);
-  batch.insert(tabelRow(table, u"06", u"455"));
+  batch.insert(registrationRow(table));
   for (int i = 0; i < filler; ++i) batch.insert(tabelRow(table, u"99", fromUtf16Digits(i)));
   session.commit(batch);
 }

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "fixtures.h"
+#include "common/registration_row.h"
 #include "grown_files.h"
 #include "jet/base/bytes.h"
 #include "jet/base/error.h"
@@ -212,10 +213,11 @@ class WriteSafety : public ::testing::Test {
     UpdateSession session(path, u"CopperLeafStorm");
     Table table = session.database().table(u"tblTabel");
     NewRow row = startRow(table);
-    assignText(table, row, u"KdTab", u"06");
-    assignText(table, row, u"KdRec", u"455");
-    assignText(table, row, u"Uraian", u"Surat Setoran Pajak (SSP)");
-    assignText(table, row, u"Singkat", u"SSP");
+    using namespace registration_row;
+    assignText(table, row, u"KdTab", std::u16string(kKdTab));
+    assignText(table, row, u"KdRec", std::u16string(kKdRec));
+    assignText(table, row, u"Uraian", std::u16string(kUraian));
+    assignText(table, row, u"Singkat", std::u16string(kSingkat));
     session.insert(table, row, kNow);
   }
 

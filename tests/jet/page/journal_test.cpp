@@ -9,9 +9,9 @@
 #include <functional>
 #include <iterator>
 
-#include "fault_file_system.h"
+#include "jet/testing/fault_file_system.h"
 #include "jet/base/error.h"
-#include "memory_file_system.h"
+#include "jet/testing/memory_file_system.h"
 
 namespace lorvanta::jet {
 namespace {

@@ -1,4 +1,4 @@
-#include "fault_file_system.h"
+#include "jet/testing/fault_file_system.h"
 
 #include "jet/base/error.h"
 
