@@ -21,6 +21,7 @@ add_library(lorvanta_program STATIC program_win32.cpp command_line_win32.cpp)
 target_link_libraries(lorvanta_program PUBLIC lorvanta_toolkit lorvanta_database_access
                                               lorvanta_shell lorvanta_unattended ole32 comctl32
                                               shell32)
+target_compile_definitions(lorvanta_program PRIVATE LORVANTA_VERSION_TEXT="${LORVANTA_VERSION_TEXT}")
 
 # tick_count_win32.cpp: an object of its own, so that it is always linked.
 add_executable(Lorvanta WIN32 main_win32.cpp tick_count_win32.cpp ${CMAKE_CURRENT_BINARY_DIR}/lorvanta.rc

@@ -2,7 +2,11 @@
 
 #include <QApplication>
 
+#include <string>
+#include <vector>
+
 #include "database_access/database_access.h"
+#include "unattended/command_line.h"
 #include "window/fontconfig_setup_thread.h"
 #include "window/frm_selvandor.h"
 #include "window/handler_guard_qt.h"
@@ -37,7 +41,9 @@ int runWindow() {
 }  // namespace
 
 int runProgram(int argc, char** argv) {
-  if (argc > 1) return runCommandLine(argc, argv);
+  // Arguments that are no options (a file the desktop hands over) open the window.
+  if (parseGnuCommandLine(std::vector<std::string>(argv + 1, argv + argc)).action != Action::Window)
+    return runCommandLine(argc, argv);
   return runWindow();
 }
 
