@@ -21,7 +21,7 @@ unset(_patch)
 
 # The release's day (00:00 UTC, as seconds since 1970): the AppStream release,
 # the manual page and the Debian changelog.
-set(LORVANTA_RELEASE_EPOCH 1797552000)
+set(LORVANTA_RELEASE_EPOCH 1799020800)
 set(_saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
 set(ENV{SOURCE_DATE_EPOCH} ${LORVANTA_RELEASE_EPOCH})
 string(TIMESTAMP LORVANTA_RELEASE_DATE "%Y-%m-%d" UTC)

@@ -28,5 +28,7 @@ add_executable(Lorvanta WIN32 main_win32.cpp tick_count_win32.cpp ${CMAKE_CURREN
                              ${CMAKE_CURRENT_BINARY_DIR}/icon.rc)
 add_dependencies(Lorvanta lorvanta_icon)
 target_link_libraries(Lorvanta PRIVATE lorvanta_program)
-target_link_options(Lorvanta PRIVATE -municode)
+# The link map names every static library linked in: the release test checks
+# that LICENSE.txt holds the notice of each.
+target_link_options(Lorvanta PRIVATE -municode -Wl,-Map=${CMAKE_BINARY_DIR}/Lorvanta.map)
 set_target_properties(Lorvanta PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
