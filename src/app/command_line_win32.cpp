@@ -39,7 +39,8 @@ constexpr std::u16string_view kHelp =
     u"Lorvanta.exe /folder PATH /check [/log FILE]\r\n"
     u"    only says whether code 455 is there and changes nothing\r\n"
     u"    (0: it is, 3: it is not, 1: the check failed).\r\n"
-    u"/log FILE appends the answer to FILE as well. Wrong options: exit status 2.\r\n"
+    u"/log FILE also appends one line per run to FILE: the time, computer, user,\r\n"
+    u"version and folder, then the answer. Wrong options: exit status 2.\r\n"
     u"The password comes from Lorvanta.ini beside Lorvanta.exe, never from here.\r\n"
     u"\r\n"
     u"start /wait Lorvanta.exe /folder \"C:\\Tarvosel\\QOR54\" /quiet /log C:\\lorvanta.log\r\n";
