@@ -11,7 +11,7 @@ configure_file(${_packaging}/Lorvanta.ini ${_generated}/Lorvanta.ini.contoh @ONL
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE _licence)
 file(READ ${_packaging}/static-libraries.txt _static_libraries)
 file(WRITE ${_generated}/LICENSE.in "${_licence}\n${_static_libraries}")
-configure_file(${_generated}/LICENSE.in ${_generated}/LICENSE.txt COPYONLY NEWLINE_STYLE CRLF)
+configure_file(${_generated}/LICENSE.in ${_generated}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
 
 install(TARGETS Lorvanta RUNTIME DESTINATION .)
 install(FILES ${_generated}/Lorvanta.ini.contoh ${_generated}/README.txt ${_generated}/CHANGES.txt

@@ -89,7 +89,7 @@ TEST(ShippedZip, UnattendedRunPrintsAndLogsTheAnswer) {
   const std::string logged(std::istreambuf_iterator<char>(in), {});
   in.close();
   // One line for the run, labelled (unattended_e2e_test.cpp checks each label).
-  EXPECT_TRUE(logged.starts_with("\xEF\xBB\xBF20")) << logged;
+  EXPECT_TRUE(logged.starts_with("\xEF\xBB\xBF" "20")) << logged;
   EXPECT_NE(logged.find(" | computer="), std::string::npos) << logged;
   EXPECT_TRUE(logged.ends_with(" | folder=C:\\Tarvosel\\QOR54 | Insert gagal. | Provider cannot be found. It may "
                                "not be properly installed.\r\n"))
