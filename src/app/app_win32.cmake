@@ -17,7 +17,7 @@ configure_file(win32/lorvanta.rc.in ${CMAKE_CURRENT_BINARY_DIR}/lorvanta.rc @ONL
 set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/lorvanta.rc PROPERTIES
   OBJECT_DEPENDS ${LORVANTA_MANIFEST})
 
-add_library(lorvanta_program STATIC program_win32.cpp command_line_win32.cpp)
+add_library(lorvanta_program STATIC program_win32.cpp command_line_win32.cpp run_context_win32.cpp)
 target_link_libraries(lorvanta_program PUBLIC lorvanta_toolkit lorvanta_database_access
                                               lorvanta_shell lorvanta_unattended ole32 comctl32
                                               shell32)

@@ -15,6 +15,7 @@
 
 #include "app/com_apartment_win32.h"
 #include "app/program_win32.h"
+#include "app/run_context_win32.h"
 #include "common/utf16.h"
 #include "database_access/database_access.h"
 #include "settings/settings.h"
@@ -160,43 +161,6 @@ class LogFile {
   std::u16string problem_;
 };
 
-std::u16string environmentText(const wchar_t* name) {
-  wchar_t value[256];
-  const DWORD length = GetEnvironmentVariableW(name, value, 256);
-  if (length == 0 || length >= 256) return {};
-  return std::u16string(value, value + length);
-}
-
-// The local time now and its offset from UTC, as Windows' time-zone setting
-// gives them, daylight saving included.
-LocalTime localTimeNow() {
-  FILETIME utc{}, local{};
-  GetSystemTimeAsFileTime(&utc);
-  FileTimeToLocalFileTime(&utc, &local);
-  SYSTEMTIME t{};
-  FileTimeToSystemTime(&local, &t);
-  const auto ticks = [](const FILETIME& f) {
-    return static_cast<long long>((static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime);
-  };
-  // 100-nanosecond ticks; the offset in whole minutes.
-  const long long offsetTicks = ticks(local) - ticks(utc);
-  const int offsetMinutes = static_cast<int>((offsetTicks + (offsetTicks < 0 ? -300000000LL : 300000000LL)) / 600000000LL);
-  return LocalTime{t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, offsetMinutes};
-}
-
-// Which PC and user ran: %COMPUTERNAME% and %USERNAME%, as the scripts that
-// read the log see them; the computer's own name without the variable.
-RunContext runContext(const CommandLine& line) {
-  RunContext context{localTimeNow(), environmentText(L"COMPUTERNAME"), environmentText(L"USERNAME"),
-                     fromUtf8(LORVANTA_VERSION_TEXT), line.folder};
-  if (context.computer.empty()) {
-    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1];
-    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
-    if (GetComputerNameW(name, &size)) context.computer.assign(name, name + size);
-  }
-  return context;
-}
-
 std::u16string asText(const Answer& answer) {
   std::u16string text;
   for (const std::u16string& line : answer.lines) text += line + u"\r\n";
@@ -229,7 +193,7 @@ int runUnattended(StandardOutput& out, const CommandLine& line) {
   // No "insert a disk" box for a folder on an empty drive: the open fails instead.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   std::optional<LogFile> log;
-  const RunContext context = runContext(line);
+  const RunContext context = runContextNow(line.folder);
   if (!line.logFile.empty()) {
     log.emplace(line.logFile);
     if (!log->problem().empty()) {
