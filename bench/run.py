@@ -193,6 +193,7 @@ def main():
     for entry in files:
         results["files"].append(measure_file(args, bench, work, entry))
         print(f"  {entry['name']} measured", file=sys.stderr, flush=True)
+    results["page_encoding"] = run_json([bench, "page-encoding"])
     results["startup"] = startup(args, bench)
     results["machine"]["load_end"] = machine(args.data)["load"]
     with open(args.out, "w") as f:

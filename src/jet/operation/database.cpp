@@ -10,6 +10,7 @@ std::unique_ptr<Database> Database::open(std::unique_ptr<RandomAccessFile> file,
   std::unique_ptr<Database> db(new Database(std::move(file)));
   PageRef page0 = db->pager_.page(0);
   db->header_ = readHeader(*page0);
+  db->pager_.useDatabaseKey(db->header_.databaseKey);
   checkPassword(*page0, password);
   if (!db->header_.generalLegacySortOrder()) {
     db->writeRefusal_ =

@@ -132,6 +132,12 @@ TEST(InsertFaults, TwoLevelPrimaryKeyAllOrNothing) {
   expectAllOrNothingUnderEveryFault("big-multilevel.mdb");
 }
 
+// Every page of the commit encoded, in the journal as in the file.
+TEST(InsertFaults, EncodedFileAllOrNothing) {
+  LORVANTA_REQUIRE_FIXTURES();
+  expectAllOrNothingUnderEveryFault("encoded/tblTabel-missing-encoded.mdb");
+}
+
 // A commit that turns tblTabel's owned and key maps into reference maps
 // (their bitmap pages appended) and lengthens page 1's global map row.
 TEST(InsertFaults, PromotingMapsAndLengtheningPageOneAllOrNothing) {
