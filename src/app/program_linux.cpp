@@ -4,9 +4,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "database_access/database_access.h"
+#include "unattended/command_line.h"
 #include "window/fontconfig_setup_thread.h"
 #include "window/frm_selvandor.h"
 #include "window/handler_guard_qt.h"
@@ -62,7 +65,9 @@ int runWindow() {
 }  // namespace
 
 int runProgram(int argc, char** argv) {
-  if (argc > 1) return runCommandLine(argc, argv);
+  // Arguments that are no options (a file the desktop hands over) open the window.
+  if (parseGnuCommandLine(std::vector<std::string>(argv + 1, argv + argc)).action != Action::Window)
+    return runCommandLine(argc, argv);
   return runWindow();
 }
 

@@ -3,8 +3,8 @@
 
 namespace lorvanta {
 
-// Without arguments: builds the window, runs its load step, shows it and runs
-// the event loop. With arguments: what they ask (command_line_linux.cpp),
+// Without options: builds the window, runs its load step, shows it and runs
+// the event loop. With options: what they ask (command_line_linux.cpp),
 // without Qt and without a display.
 int runProgram(int argc, char** argv);
 
