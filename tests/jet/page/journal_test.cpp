@@ -11,6 +11,7 @@
 
 #include "jet/testing/fault_file_system.h"
 #include "jet/base/error.h"
+#include "jet/page/pager.h"
 #include "jet/testing/memory_file_system.h"
 
 namespace lorvanta::jet {
@@ -65,23 +66,23 @@ struct CommitRun {
   bool uncertain = false;
 };
 
-CommitRun commitThroughPager(FileSystem& fs, std::unique_ptr<RandomAccessFile> database, const Pages& pages) {
+CommitRun commitThroughPager(FileSystem& fs, const Pages& pages, const std::function<void()>& beforeCommit = {}) {
   CommitRun run;
   try {
-    Pager pager(std::move(database));
-    pager.begin();
+    std::unique_ptr<Pager> pager = Pager::open(fs, kDb, OpenMode::Update);
+    pager->begin();
     for (const auto& [number, image] : pages) {
-      if (number >= pager.pageCount()) {
-        EXPECT_EQ(pager.append(), number);
+      if (number >= pager->pageCount()) {
+        EXPECT_EQ(pager->append(), number);
       }
-      pager.stage(number) = image;
+      pager->stage(number) = image;
     }
-    RollbackJournal journal(fs, kDb);
+    if (beforeCommit) beforeCommit();
     try {
-      pager.commit(journal);
+      pager->commit();
     } catch (const JetError&) {
       run.threw = true;
-      run.uncertain = journal.uncertain();
+      run.uncertain = pager->commitUnconfirmed();
     }
   } catch (const JetError& error) {
     ADD_FAILURE() << error.what();
@@ -119,7 +120,7 @@ int cleanCommitOperations() {
   MemoryFileSystem memory;
   memory.put(kDb, originalDatabase());
   FaultFileSystem fs(memory, Fault::None, 0);
-  EXPECT_FALSE(commitThroughPager(fs, fs.wrap(memory.openWritable(kDb)), changes()).threw);
+  EXPECT_FALSE(commitThroughPager(fs, changes()).threw);
   return fs.operations();
 }
 
@@ -151,7 +152,7 @@ std::string describe(Fault fault, int k, const CrashPolicy& policy) {
 TEST(JournalTest, CommitWritesEveryPageAndLeavesNoJournal) {
   MemoryFileSystem fs;
   fs.put(kDb, originalDatabase());
-  EXPECT_FALSE(commitThroughPager(fs, fs.openWritable(kDb), changes()).threw);
+  EXPECT_FALSE(commitThroughPager(fs, changes()).threw);
   EXPECT_EQ(fs.contents(kDb), withPages(originalDatabase(), changes()));
   EXPECT_FALSE(fs.exists(kJournal));
 }
@@ -174,7 +175,7 @@ TEST(JournalTest, EveryFaultAtEveryOperationRecoversToAllOrNone) {
         MemoryFileSystem memory;
         memory.put(kDb, original);
         FaultFileSystem fs(memory, fault, k);
-        const CommitRun run = commitThroughPager(fs, fs.wrap(memory.openWritable(kDb)), changes());
+        const CommitRun run = commitThroughPager(fs, changes());
         const bool stopped = fault != Fault::Fail && k <= operations;
         if (!stopped) {
           EXPECT_EQ(run.threw, k <= operations);
@@ -200,7 +201,7 @@ void leaveHotJournal(MemoryFileSystem& memory) {
   memory.put(kDb, originalDatabase());
   const int firstDatabaseWrite = 13;  // after create, header, 3 + 2 records, sync, 2 seals, sync, folder sync
   FaultFileSystem fs(memory, Fault::Crash, firstDatabaseWrite + 2);
-  commitThroughPager(fs, fs.wrap(memory.openWritable(kDb)), changes());
+  commitThroughPager(fs, changes());
   memory.crash([](const std::filesystem::path&) { return true; }, true);
 }
 
@@ -451,7 +452,7 @@ TEST(JournalTest, EachJournalIsJudgedCompleteOrCutOff) {
 void leaveJournalAt(MemoryFileSystem& memory, int k) {
   memory.put(kDb, originalDatabase());
   FaultFileSystem fs(memory, Fault::Crash, k);
-  commitThroughPager(fs, fs.wrap(memory.openWritable(kDb)), changes());
+  commitThroughPager(fs, changes());
   memory.crash([](const std::filesystem::path&) { return true; }, true);
 }
 
@@ -578,8 +579,7 @@ TEST(JournalTest, CommitRefusesWhileAJournalIsLeftAndChangesNothing) {
   MemoryFileSystem fs;
   fs.put(kDb, originalDatabase());
   const Bytes journal = validJournal();
-  fs.put(kJournal, journal);
-  EXPECT_TRUE(commitThroughPager(fs, fs.openWritable(kDb), changes()).threw);
+  EXPECT_TRUE(commitThroughPager(fs, changes(), [&] { fs.put(kJournal, journal); }).threw);
   EXPECT_EQ(fs.contents(kDb), originalDatabase());
   EXPECT_EQ(fs.contents(kJournal), journal);
 }
@@ -614,13 +614,12 @@ TEST(JournalTest, InterruptedCommitLeavesRealFixtureByteForByteIdentical) {
     FaultFileSystem fs(posix, fault, k);
     CommitRun run;
     try {
-      Pager pager(fs.wrap(openRandomAccessFile(copy, true)));
-      pager.begin();
-      pager.stage(1) = pages.at(1);
-      pager.stage(pageCount - 1) = pages.at(pageCount - 1);
-      pager.stage(pager.append()) = pages.at(pageCount);
-      RollbackJournal journal(fs, copy);
-      pager.commit(journal);
+      std::unique_ptr<Pager> pager = Pager::open(fs, copy, OpenMode::Update);
+      pager->begin();
+      pager->stage(1) = pages.at(1);
+      pager->stage(pageCount - 1) = pages.at(pageCount - 1);
+      pager->stage(pager->append()) = pages.at(pageCount);
+      pager->commit();
     } catch (const JetError&) {
       run.threw = true;
     }
