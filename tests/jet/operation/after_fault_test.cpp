@@ -317,6 +317,41 @@ TEST(AfterFault, AfterAJournalIsSetAsideNoRunWritesIntoDamage) {
   }
 }
 
+// `jetdb verify` on a file an insert was killed in, one page of it written:
+// where the file may not be written, nothing is read and the journal is
+// named; where it may, the journal is applied first and the file as it was
+// before the insert is what is checked.
+TEST(AfterFault, JetdbVerifyJudgesTheJournalBeforeItReads) {
+  LORVANTA_REQUIRE_FIXTURES();
+  TargetCopy copy("tblTabel-missing.mdb");
+  const Bytes original = testing::readBytes(copy.database());
+  const std::filesystem::path journal = journalPathFor(copy.database());
+  killedInsert(copy.database(), [](const std::vector<std::string>& log) { return databaseWrite(log, 2); });
+  const Bytes torn = testing::readBytes(copy.database());
+  ASSERT_TRUE(torn != original);
+  ASSERT_TRUE(std::filesystem::exists(journal));
+  const std::string verify = "JETDB_PASSWORD=CopperLeafStorm " + testing::quoted(LORVANTA_JETDB) + " " +
+                             testing::quoted(copy.database()) + " verify";
+
+  ::chmod(copy.database().c_str(), 0444);
+  const testing::CommandResult readOnly = testing::runCommand(verify);
+  EXPECT_EQ(readOnly.status, 1) << readOnly.out;
+  EXPECT_NE(readOnly.out.find("'" + journal.string() + "' is beside it"), std::string::npos) << readOnly.out;
+  EXPECT_EQ(readOnly.out.find("rows checked"), std::string::npos) << readOnly.out;
+  EXPECT_TRUE(testing::readBytes(copy.database()) == torn);
+  EXPECT_TRUE(std::filesystem::exists(journal));
+
+  ::chmod(copy.database().c_str(), 0644);
+  const testing::CommandResult writable = testing::runCommand(verify);
+  EXPECT_EQ(writable.status, 0) << writable.out;
+  EXPECT_NE(writable.out.find("'" + journal.string() + "' held an interrupted update; it was undone"),
+            std::string::npos)
+      << writable.out;
+  EXPECT_NE(writable.out.find("ok, "), std::string::npos) << writable.out;
+  EXPECT_TRUE(testing::readBytes(copy.database()) == original);
+  EXPECT_TRUE(copy.leftovers().empty());
+}
+
 // The journal's name swapped for a link to another file once it is created:
 // the journal is written through the descriptor of the create, so nothing
 // reaches that file, and the insert completes. A link there before the run
