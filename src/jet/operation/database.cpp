@@ -12,15 +12,15 @@ std::unique_ptr<Database> Database::open(std::unique_ptr<Pager> pager, const std
   db->header_ = readHeader(*page0);
   db->pager_->useDatabaseKey(db->header_.databaseKey);
   checkPassword(*page0, password);
-  if (!db->header_.generalLegacySortOrder()) {
-    db->writeRefusal_ =
-        "The database uses a sort order other than General (legacy); it can be read but not "
-        "changed.";
-  } else {
-    db->writeRefusal_ = db->pager_->writeRefusal();
-  }
   db->catalog_ = readCatalog(*db->pager_);
   return db;
+}
+
+std::string Database::writeRefusal() const {
+  if (!header_.generalLegacySortOrder()) {
+    return "The database uses a sort order other than General (legacy); it can be read but not changed.";
+  }
+  return pager_->writeRefusal();
 }
 
 Table Database::table(std::u16string_view name) {

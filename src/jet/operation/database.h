@@ -26,8 +26,9 @@ class Database {
   Pager& pager() { return *pager_; }
   const Catalog& catalog() const { return catalog_; }
 
-  // Empty when the engine may write this file; otherwise why not (the insert checks it).
-  const std::string& writeRefusal() const { return writeRefusal_; }
+  // Empty when the engine may write this file; otherwise why not (the insert
+  // checks it): a sort order it cannot keep, or what the pager refuses.
+  std::string writeRefusal() const;
 
   // The table named so (case-insensitive), its definition and column properties.
   // Throws JetError(NotFound) when there is none.
@@ -39,7 +40,6 @@ class Database {
   std::unique_ptr<Pager> pager_;
   DatabaseHeader header_;
   Catalog catalog_;
-  std::string writeRefusal_;
 };
 
 }  // namespace lorvanta::jet

@@ -58,7 +58,7 @@ RowLocation insertRow(Database& db, Table& table, const NewRow& values, double n
 namespace {
 
 Pager& writablePager(Database& db) {
-  if (!db.writeRefusal().empty()) throwError(ErrorKind::Unsupported, db.writeRefusal());
+  if (const std::string why = db.writeRefusal(); !why.empty()) throwError(ErrorKind::Unsupported, why);
   return db.pager();
 }
 

@@ -83,10 +83,10 @@ PageRef Pager::readFromFile(std::uint32_t page) {
   return data;
 }
 
+// Jet's words for a file nobody may write and for one opened for reading alike.
 std::string Pager::writeRefusal() const {
   if (state_ != State::Reading) return {};
-  if (!file_->writable()) return "Cannot update. Database or object is read-only.";
-  return "The database was opened for reading only.";
+  return "Cannot update. Database or object is read-only.";
 }
 
 void Pager::begin() {
