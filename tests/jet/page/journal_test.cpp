@@ -98,14 +98,13 @@ enum class Outcome { Original, Changed };
 // show that the file is untouched; it is then set aside, the file as it was.
 Outcome recoverAndClassify(MemoryFileSystem& fs, const Bytes& original, const Bytes& changed) {
   try {
-    auto db = fs.openWritable(kDb);
-    const Recovery recovery = judgeJournal(fs, kDb, *db);
-    if (recovery.outcome == RecoveryOutcome::SetAside) {
-      EXPECT_NE(recovery.refusal.find("no valid seal"), std::string::npos) << recovery.refusal;
+    const JournalVerdict verdict = Pager::open(fs, kDb, OpenMode::Update)->journal();
+    if (verdict.setAsideNow()) {
+      EXPECT_NE(verdict.reason.find("no valid seal"), std::string::npos) << verdict.reason;
       EXPECT_EQ(fs.contents(kDb), original) << "set aside beside a written file";
-      fs.remove(recovery.setAside);
+      fs.remove(verdict.journal);
     }
-    EXPECT_EQ(recoverJournal(fs, kDb, *db), RecoveryOutcome::NoJournal);
+    EXPECT_EQ(Pager::open(fs, kDb, OpenMode::Update)->journal().outcome, RecoveryOutcome::NoJournal);
   } catch (const JetError& error) {
     ADD_FAILURE() << "recovery failed: " << error.what();
   }
@@ -634,12 +633,11 @@ TEST(JournalTest, InterruptedCommitLeavesRealFixtureByteForByteIdentical) {
     SCOPED_TRACE("crash at operation " + std::to_string(k));
     freshCopy();
     commitCopy(Fault::Crash, k);
-    auto db = openRandomAccessFile(copy, true);
     // Cut off before a whole record reached it, the journal shows nothing and is set aside.
-    const Recovery recovery = judgeJournal(posix, copy, *db);
-    if (recovery.outcome == RecoveryOutcome::SetAside) {
-      EXPECT_NE(recovery.refusal.find("no valid seal"), std::string::npos) << recovery.refusal;
-      std::filesystem::remove(recovery.setAside);
+    const JournalVerdict verdict = Pager::open(posix, copy, OpenMode::Update)->journal();
+    if (verdict.setAsideNow()) {
+      EXPECT_NE(verdict.reason.find("no valid seal"), std::string::npos) << verdict.reason;
+      std::filesystem::remove(verdict.journal.host);
     }
     EXPECT_FALSE(std::filesystem::exists(journalPathFor(copy)));
     // The last operation is the folder sync after the journal was deleted.
