@@ -209,8 +209,7 @@ TEST(JournalTest, HotJournalIsRolledBackOnOpen) {
   leaveHotJournal(fs);
   ASSERT_TRUE(fs.exists(kJournal));
   ASSERT_NE(fs.contents(kDb), originalDatabase());
-  auto db = fs.openWritable(kDb);
-  EXPECT_EQ(recoverJournal(fs, kDb, *db), RecoveryOutcome::RolledBack);
+  EXPECT_EQ(Pager::open(fs, kDb, OpenMode::Update)->journal().outcome, RecoveryOutcome::RolledBack);
   EXPECT_EQ(fs.contents(kDb), originalDatabase());
   EXPECT_FALSE(fs.exists(kJournal));
 }
@@ -296,8 +295,7 @@ TEST(JournalTest, JournalOfThePreviousVersionsIsRolledBack) {
     MemoryFileSystem again;
     leaveHotJournal(again);
     again.put(kJournal, journal);
-    auto db = again.openWritable(kDb);
-    EXPECT_EQ(recoverJournal(again, kDb, *db), RecoveryOutcome::RolledBack);
+    EXPECT_EQ(Pager::open(again, kDb, OpenMode::Update)->journal().outcome, RecoveryOutcome::RolledBack);
     EXPECT_EQ(again.contents(kDb), original);
     EXPECT_FALSE(again.exists(kJournal));
   }
@@ -314,7 +312,7 @@ TEST(JournalTest, CrashDuringRecoveryIsRecoveredByTheNextOpen) {
       leaveHotJournal(memory);
       FaultFileSystem fs(memory, Fault::Crash, k);
       try {
-        recoverJournal(fs, kDb, *fs.wrap(memory.openWritable(kDb)));
+        Pager::open(fs, kDb, OpenMode::Update);
       } catch (const JetError&) {
       }
       crash(memory, policy);
@@ -565,8 +563,7 @@ TEST(JournalTest, WhatTheCommitItselfLeftIsRolledBack) {
     Bytes db = fs.contents(kDb);
     change(db);
     fs.put(kDb, db);
-    auto file = fs.openWritable(kDb);
-    EXPECT_EQ(recoverJournal(fs, kDb, *file), RecoveryOutcome::RolledBack);
+    EXPECT_EQ(Pager::open(fs, kDb, OpenMode::Update)->journal().outcome, RecoveryOutcome::RolledBack);
     EXPECT_EQ(fs.contents(kDb), originalDatabase());
     EXPECT_FALSE(fs.exists(kJournal));
   }
