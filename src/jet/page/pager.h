@@ -149,7 +149,6 @@ class Pager {
   std::unique_ptr<FileSystem> ownFileSystem_;
   FileName name_;
   JournalVerdict journal_;
-  OpenMode mode_ = OpenMode::NewFile;
   JournalMaker journals_;
   std::unique_ptr<RandomAccessFile> file_;
   std::uint64_t fileSize_ = 0;

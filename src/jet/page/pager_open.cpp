@@ -110,7 +110,6 @@ std::unique_ptr<Pager> Pager::open(FileSystem& fs, const FileName& database, Ope
   }
   pager->name_ = resolved;
   pager->journal_ = std::move(verdict);
-  pager->mode_ = mode;
   return pager;
 }
 
