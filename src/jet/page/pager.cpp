@@ -86,6 +86,7 @@ PageRef Pager::readFromFile(std::uint32_t page) {
 // Jet's words for a file nobody may write and for one opened for reading alike.
 std::string Pager::writeRefusal() const {
   if (state_ != State::Reading) return {};
+  if (journal_.setAsideNow()) return journal_.reason;
   return "Cannot update. Database or object is read-only.";
 }
 

@@ -71,8 +71,8 @@ class Pager {
  public:
   // Throws JetError: Busy when another program holds the file, Io when a
   // file cannot be opened or a journal cannot be judged, applied or moved
-  // aside. A journal set aside by this open is in journal(): the file must
-  // then not be written, and what it holds is for the caller to check.
+  // aside. A journal set aside by this open is in journal(): the pager then
+  // refuses every write, and what the file holds is for the caller to check.
   // Every message names the files as `database` is shown: the journal and
   // lock file in the folder as it was given.
   static std::unique_ptr<Pager> open(FileSystem& fileSystem, const FileName& database, OpenMode mode);

@@ -106,7 +106,8 @@ std::unique_ptr<Pager> Pager::open(FileSystem& fs, const FileName& database, Ope
       journals = [&fs, resolved] { return std::make_shared<RollbackJournal>(fs, resolved); };
     }
     pager.reset(new Pager(std::move(file), std::move(journals), Unchecked{}));
-    if (mode == OpenMode::Read) pager->state_ = State::Reading;
+    // A journal this open set aside may be half an update: not written over.
+    if (mode == OpenMode::Read || verdict.setAsideNow()) pager->state_ = State::Reading;
   }
   pager->name_ = resolved;
   pager->journal_ = std::move(verdict);
