@@ -214,6 +214,22 @@ TEST(JournalTest, HotJournalIsRolledBackOnOpen) {
   EXPECT_FALSE(fs.exists(kJournal));
 }
 
+// A read never takes a half-written file for a whole one: where the file may
+// be written, the read mode rolls the hot journal back as an update would,
+// and still writes nothing of its own.
+TEST(JournalTest, TheReadModeRollsBackAHotJournalAndRefusesWrites) {
+  MemoryFileSystem fs;
+  leaveHotJournal(fs);
+  ASSERT_NE(fs.contents(kDb), originalDatabase());
+  std::unique_ptr<Pager> pager = Pager::open(fs, kDb, OpenMode::Read);
+  EXPECT_EQ(pager->journal().outcome, RecoveryOutcome::RolledBack);
+  EXPECT_EQ(pager->journal().journal.host, kJournal);
+  EXPECT_EQ(fs.contents(kDb), originalDatabase());
+  EXPECT_FALSE(fs.exists(kJournal));
+  EXPECT_EQ(pager->writeRefusal(), "Cannot update. Database or object is read-only.");
+  EXPECT_THROW(pager->begin(), JetError);
+}
+
 // The journals of the previous version (JETJRNL2) took their digests a byte
 // at a time, FNV-1a then a finaliser; one left by a crash is still rolled
 // back. Rebuilt here from the current journal with its own CRC-32, bit by
