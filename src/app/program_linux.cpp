@@ -11,8 +11,6 @@
 
 namespace lorvanta {
 
-namespace {
-
 int runWindow() {
   // The window takes no arguments: Qt sees only the name.
   int argc = 1;
@@ -32,13 +30,6 @@ int runWindow() {
   if (!window.load()) return kEscapedErrorStatus;
   window.show();
   return QApplication::exec();
-}
-
-}  // namespace
-
-int runProgram(int argc, char** argv) {
-  if (argc > 1) return runCommandLine(argc, argv);
-  return runWindow();
 }
 
 }  // namespace lorvanta
