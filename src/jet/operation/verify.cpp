@@ -118,8 +118,13 @@ struct IndexKeys {
       const Column* c = t.columnByNumber(ic.columnNumber);
       return c && row[static_cast<std::size_t>(c - t.columns.data())].null;
     });
+    // Without an expanding letter both ways of counting give one key.
+    const bool expanding = std::any_of(index.columns.begin(), index.columns.end(), [&](const IndexColumn& ic) {
+      const Column* c = t.columnByNumber(ic.columnNumber);
+      return c && hasExpandingLetter(row[static_cast<std::size_t>(c - t.columns.data())].text);
+    });
     const std::optional<KeyBytes> two = rowKey(t, index, row, Expansions::TwoPositions);
-    const std::optional<KeyBytes> one = rowKey(t, index, row, Expansions::OnePosition);
+    const std::optional<KeyBytes> one = expanding ? rowKey(t, index, row, Expansions::OnePosition) : two;
     if (!two || !one) {
       mark(uncompared, bit);
     } else if (*two != *one) {
@@ -159,12 +164,12 @@ bool verifyIndex(Database& db, const Table& table, const RealIndex& index, const
   auto problem = [&](const std::string& what) { problems.push_back(where + ": " + what); };
 
   std::size_t entries = 0;
-  KeyBytes previous;
+  KeyBytes previous, whole;
   std::vector<bool> seen(rows.bitCount(), false);
   std::size_t seenCount = 0;
   PairDigest entryPairs;
   forEachIndexEntry(pager, t, index, {}, [&](const LeafEntry& e) {
-    KeyBytes whole(e.key.begin(), e.key.end());
+    whole.assign(e.key.begin(), e.key.end());
     whole.push_back(static_cast<std::uint8_t>(e.row.page >> 16));
     whole.push_back(static_cast<std::uint8_t>(e.row.page >> 8));
     whole.push_back(static_cast<std::uint8_t>(e.row.page));
@@ -172,7 +177,7 @@ bool verifyIndex(Database& db, const Table& table, const RealIndex& index, const
     if (entries > 0 && !keyLess(previous, whole)) {
       problem("entries out of order after entry " + std::to_string(entries));
     }
-    previous = std::move(whole);
+    std::swap(previous, whole);
     ++entries;
     const std::optional<std::size_t> bit = rows.bitOf(e.row);
     if (!bit) {
