@@ -7,9 +7,10 @@
 
 #include "app/program_linux.h"
 #include "common/utf16.h"
-#include "database_access/database_access.h"
+#include "database_access/whole_file_check_linux.h"
 #include "settings/settings.h"
 #include "unattended/command_line.h"
+#include "unattended/terminal_progress_linux.h"
 #include "unattended/unattended_run.h"
 
 namespace lorvanta {
@@ -66,9 +67,10 @@ int runCommandLine(int argc, char** argv) {
         std::printf("%s", kVersion);
         return 0;
       case Action::Register:
-        return print(registerWithoutWindow(*makePlatformDatabaseAccess(), line.folder, dbPassword()));
+        return print(
+            registerWithoutWindow(*makePlatformDatabaseAccess(terminalProgress()), line.folder, dbPassword()));
       case Action::Check:
-        return print(checkWithoutWindow(*makePlatformDatabaseAccess(), line.folder, dbPassword()));
+        return print(checkWithoutWindow(*makePlatformDatabaseAccess(terminalProgress()), line.folder, dbPassword()));
       case Action::Window:
       case Action::Refuse:
         break;

@@ -2,7 +2,8 @@
 
 #include <QApplication>
 
-#include "database_access/database_access.h"
+#include "database_access/whole_file_check_linux.h"
+#include "window/busy_cursor_qt.h"
 #include "window/fontconfig_setup_thread.h"
 #include "window/frm_selvandor.h"
 #include "window/handler_guard_qt.h"
@@ -23,7 +24,7 @@ int runWindow() {
   // The installed menu entry, so that the desktop shows the window under it.
   QGuiApplication::setDesktopFileName(QStringLiteral(LORVANTA_APP_ID));
 
-  const auto database = makePlatformDatabaseAccess();
+  const auto database = makePlatformDatabaseAccess(busyCursorWhileChecking());
   MainWindowQt window;
   FrmSelvandor form(window, *database);
   window.bind(form);

@@ -60,7 +60,7 @@ class RowSlots {
 
 // Walks the tree level by level and returns its pages (the usage map must hold them).
 std::vector<std::uint32_t> treePages(Pager& pager, const TableDef& t, const RealIndex& index,
-                                     std::vector<std::string>& linkProblems) {
+                                     std::vector<std::string>& linkProblems, CheckProgress& progress) {
   std::set<std::uint32_t> pages;
   std::vector<std::uint32_t> level{index.rootPage};
   for (std::uint32_t depth = 0; !level.empty(); ++depth) {
@@ -69,6 +69,7 @@ std::vector<std::uint32_t> treePages(Pager& pager, const TableDef& t, const Real
     for (std::uint32_t p : level) {
       if (!pages.insert(p).second) throwCorrupt("the index tree reaches a page twice", p, 0);
       const IndexPageView page(pager.page(p), p, t.page);
+      progress.pageChecked();
       for (std::string& problem : indexLinkProblems(page, pager.pageCount())) linkProblems.push_back(std::move(problem));
       if (page.leaf()) continue;
       KeyBytes buffer;
@@ -157,7 +158,8 @@ Row indexedColumns(Pager& pager, const TableDef& t, const RealIndex& index, RowL
 // without it whenever the digests agree. Returns false when they do not:
 // the caller checks again without `keys`, reading the row of every entry.
 bool verifyIndex(Database& db, const Table& table, const RealIndex& index, const RowSlots& rows,
-                 std::size_t rowCount, const IndexKeys* keys, std::vector<std::string>& problems) {
+                 std::size_t rowCount, const IndexKeys* keys, std::vector<std::string>& problems,
+                 CheckProgress& progress) {
   Pager& pager = db.pager();
   const TableDef& t = table.def;
   std::string where = "table '" + toUtf8(table.entry.name) + "', index " + std::to_string(index.number);
@@ -206,7 +208,7 @@ bool verifyIndex(Database& db, const Table& table, const RealIndex& index, const
   if (!index.usageMap.empty()) {
     UsageMap map = readUsageMap(pager, index.usageMap);
     std::vector<std::string> linkProblems;
-    for (std::uint32_t p : treePages(pager, t, index, linkProblems)) {
+    for (std::uint32_t p : treePages(pager, t, index, linkProblems, progress)) {
       if (!std::binary_search(map.pages.begin(), map.pages.end(), p)) {
         problem("index page " + std::to_string(p) + " is not in its usage map");
       }
@@ -261,14 +263,14 @@ VerifyReport verifyTable(Database& db, std::u16string_view name, CheckProgress& 
       std::vector<std::string> problems;
       bool agreed = false;
       try {
-        agreed = verifyIndex(db, table, index, rows, rowCount, &keys[i], problems);
+        agreed = verifyIndex(db, table, index, rows, rowCount, &keys[i], problems, progress);
       } catch (const JetError&) {
         // Checked again below, so that the problems before the damage are all said.
       }
       if (!agreed) {
         problems.clear();
         try {
-          verifyIndex(db, table, index, rows, rowCount, nullptr, problems);
+          verifyIndex(db, table, index, rows, rowCount, nullptr, problems, progress);
         } catch (const JetError&) {
           report.problems.insert(report.problems.end(), problems.begin(), problems.end());
           throw;
