@@ -128,6 +128,42 @@ def _syncs(results):
              f"fsync, {min(floors):.2f} to {max(floors):.2f} ms in the same run", None)]
 
 
+def _check(results):
+    files = [e for e in results["files"] if "whole_file_check" in e]
+    if not files:
+        return []
+    peaks = [(max(e["whole_file_check"][k]["peak_rss_kib"] for k in ("verify", "after_set_aside"))
+              / 1024, e["name"]) for e in files]
+    peak, at = max(peaks)
+    found = [(f"whole-file check, memory: at most {peak:.1f} MiB (at {at}) (target: under 64 at 2 GB)",
+              peak < 64)]
+    large = next((e for e in files if e["name"] == "1.9 GB"), None)
+    if large:
+        c = large["whole_file_check"]
+        found.append((f"whole-file check, time at 1.9 GB: {c['after_set_aside']['median_ms'] / 1000:.1f} s "
+                      f"after a set-aside journal, {c['verify']['median_ms'] / 1000:.1f} s by jetdb verify, "
+                      f"{c['verify']['pages_read']:,} pages read of the file's "
+                      f"{c['verify']['pages_in_file']:,} (target: a few seconds)", None))
+    return found
+
+
+def _unattended(results):
+    runs = results.get("unattended", [])
+    hello = next((r for r in runs if r["name"] == "static hello-world"), None)
+    ours = [r for r in runs if r["name"].startswith("lorvanta")]
+    if not hello or not ours:
+        return []
+    quick = [r for r in ours if "1,000 rows" not in r["name"]]
+    slowest = max(quick, key=lambda r: r["median_ms"])
+    most = max(ours, key=lambda r: r["peak_rss_kib"])
+    return [(f"runs without a window: the slowest of --version, --help and a refused option, "
+             f"{slowest['name']}, {slowest['median_ms']:.2f} ms against the static hello-world's "
+             f"{hello['median_ms']:.2f} ms, {slowest['median_ms'] / hello['median_ms']:.2f} times "
+             f"(target: within 1.3)", slowest["median_ms"] <= 1.3 * hello["median_ms"]),
+            (f"runs without a window: peak at most {most['peak_rss_kib'] / 1024:.1f} MiB "
+             f"({most['name']}) (target: under 4)", most["peak_rss_kib"] < 4 * 1024)]
+
+
 def targets(results):
     return (_pages(results) + _cpu(results) + _whole(results) + _memory(results)
-            + _start(results) + _syncs(results))
+            + _check(results) + _unattended(results) + _start(results) + _syncs(results))
