@@ -127,17 +127,20 @@ def unattended_table(results):
     lines = [["run", "median ms", "fastest ms", "peak MiB", "/ static hello-world", "/ /bin/true"]]
     for r in runs:
         lines.append([r["name"], f"{r['median_ms']:.2f}", f"{r['min_ms']:.2f}",
-                      f"{r['peak_rss_kib'] * 1024 / MIB:.1f}",
+                      f"{r.get('own_peak_kib', r['peak_rss_kib']) * 1024 / MIB:.1f}",
                       f"{ratio(r['median_ms'], hello['median_ms']):.2f}x" if hello else "",
                       f"{ratio(r['median_ms'], floor['median_ms']):.2f}x" if floor else ""])
     return lines
 
 
 def start_table(results):
-    s = results["startup"]
     lines = [["window", "median ms", "min ms", "max ms", "peak MiB"]]
-    for name, key in (("Lorvanta", "program"), ("bare Qt Widgets window", "bare_window")):
-        r = s[key]
+    rows = [("Lorvanta (lorvanta starting lorvanta-window)", results["startup"]["program"]),
+            ("bare Qt Widgets window, same turns", results["startup"]["bare_window"])]
+    if "startup_window_program" in results:
+        rows += [("lorvanta-window started directly", results["startup_window_program"]["program"]),
+                 ("bare Qt Widgets window, same turns", results["startup_window_program"]["bare_window"])]
+    for name, r in rows:
         lines.append([name, f"{r['median_ms']:.1f}", f"{r['min_ms']:.1f}", f"{r['max_ms']:.1f}",
                       f"{r['peak_rss_kib'] * 1024 / MIB:.1f}"])
     return lines
@@ -237,13 +240,18 @@ def markdown(results, found, plot, findings):
             "## The runs without a window", "",
             "`lorvanta` with options, as a script runs it, beside /bin/true and a statically "
             "linked hello-world, each started the same way by the harness; the check and the "
-            "registration on the 1,000-row file (the registration on a fresh copy each run).", "",
+            "registration on the 1,000-row file (the registration on a fresh copy each run). "
+            "Peak is each program's own, from one more run under a small static parent "
+            "(`lorvanta-peak-of`): under the harness a child's peak would include the harness's "
+            "memory at the spawn.", "",
             markdown_table(unattended_table(results)), "",
             "## The program's start", "",
             "Exec to the window mapped on Xvfb, seen from outside by the X server's map "
             "notification; the bare window (a QApplication and one QWidget) is measured in "
             "the same run, turn about. Lorvanta is `lorvanta` starting `lorvanta-window`, "
-            "both counted. Peak memory is each one's with its window up.", "",
+            "both counted; then, in turns of their own, `lorvanta-window` started directly, "
+            "as the one program started before there were two. Peak memory is each one's with "
+            "its window up.", "",
             markdown_table(start_table(results)), "",
             "## Targets", ""]
     out += [f"- **{mark(met)}**: {text}" for text, met in found]

@@ -147,6 +147,8 @@ def unattended(args, bench, work, source):
              ("lorvanta --check, 1,000 rows", [], [lorvanta, "--folder", FOLDER, "--check"]),
              ("lorvanta --no-window, 1,000 rows", ["--fresh", source, "--at", copy],
               [lorvanta, "--folder", FOLDER, "--no-window"])]
+    peak_of = os.path.join(args.build, "bench", "lorvanta-peak-of")
+    peak_file = os.path.join(work, "peak")
     results = []
     for name, fresh, argv in cases:
         # The refused option's message on stderr, once a run, is not wanted in the log.
@@ -155,6 +157,13 @@ def unattended(args, bench, work, source):
         said = r.pop("outputs")[0]
         if "--no-window" in argv and not said.startswith("Selesai"):
             sys.exit(f"lorvanta --no-window said: {said!r}")
+        # Once more, untimed, under a small parent: the program's own peak.
+        if fresh:
+            shutil.copyfile(source, copy)
+        subprocess.run([peak_of, peak_file, *argv], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, env={**os.environ, "WINEPREFIX": root})
+        with open(peak_file) as f:
+            r["own_peak_kib"] = int(f.read())
         results.append({"name": name, **r})
     shutil.rmtree(os.path.join(work, "unattended"), ignore_errors=True)
     return results
@@ -211,13 +220,16 @@ def startup(args, bench):
     os.close(write_end)
     with os.fdopen(read_end) as f:
         display = f.readline().strip()
+    # lorvanta starting lorvanta-window, as the menu starts it; then the window
+    # program started directly, as the one program was before the two.
     try:
-        return run_json([bench, "startup", "--program", os.path.join(args.build, "lorvanta"),
-                         "--bare", os.path.join(args.build, "bench", "lorvanta-bare-window"),
-                         "--work", os.path.join(args.data, "startup"),
-                         "--runs", str(args.startup_runs),
-                         "--watch-seconds", str(args.watch_seconds)],
-                        env={"DISPLAY": f":{display}"})
+        return {program: run_json([bench, "startup", "--program", os.path.join(args.build, program),
+                                   "--bare", os.path.join(args.build, "bench", "lorvanta-bare-window"),
+                                   "--work", os.path.join(args.data, "startup"),
+                                   "--runs", str(args.startup_runs),
+                                   "--watch-seconds", str(args.watch_seconds)],
+                                  env={"DISPLAY": f":{display}"})
+                for program in ("lorvanta", "lorvanta-window")}
     finally:
         server.terminate()
         server.wait()
@@ -270,7 +282,8 @@ def main():
     for entry in files:
         results["files"].append(measure_file(args, bench, work, entry))
         print(f"  {entry['name']} measured", file=sys.stderr, flush=True)
-    results["startup"] = startup(args, bench)
+    started = startup(args, bench)
+    results["startup"], results["startup_window_program"] = started["lorvanta"], started["lorvanta-window"]
     results["machine"]["load_end"] = machine(args.data)["load"]
     with open(args.out, "w") as f:
         json.dump(results, f, indent=1)

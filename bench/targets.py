@@ -106,12 +106,20 @@ def _start(results):
     ours, bare = s["program"], s["bare_window"]
     late = ours["median_ms"] - bare["median_ms"]
     more = (ours["peak_rss_kib"] - bare["peak_rss_kib"]) / 1024
-    return [(f"start: window mapped {ours['median_ms']:.1f} ms after exec against the bare Qt "
-             f"window's {bare['median_ms']:.1f} ms, {late:+.1f} ms (target: within 10)",
-             late <= 10),
-            (f"start: program peak {ours['peak_rss_kib'] / 1024:.1f} MiB against the bare "
-             f"window's {bare['peak_rss_kib'] / 1024:.1f} MiB, {more:+.1f} MiB (target: within 5)",
-             more <= 5)]
+    found = [(f"start: window mapped {ours['median_ms']:.1f} ms after exec against the bare Qt "
+              f"window's {bare['median_ms']:.1f} ms, {late:+.1f} ms (target: within 10)",
+              late <= 10),
+             (f"start: program peak {ours['peak_rss_kib'] / 1024:.1f} MiB against the bare "
+              f"window's {bare['peak_rss_kib'] / 1024:.1f} MiB, {more:+.1f} MiB (target: within 5)",
+              more <= 5)]
+    direct = results.get("startup_window_program")
+    if direct:
+        alone = direct["program"]["median_ms"] - direct["bare_window"]["median_ms"]
+        found.append((f"start: lorvanta starting lorvanta-window {late:+.1f} ms against the bare "
+                      f"window, lorvanta-window started directly (as the one program before) "
+                      f"{alone:+.1f} ms, each against the bare window of its own turns (target: "
+                      f"no slower than before)", None))
+    return found
 
 
 def _syncs(results):
@@ -155,13 +163,14 @@ def _unattended(results):
         return []
     quick = [r for r in ours if "1,000 rows" not in r["name"]]
     slowest = max(quick, key=lambda r: r["median_ms"])
-    most = max(ours, key=lambda r: r["peak_rss_kib"])
+    peak = lambda r: r.get("own_peak_kib", r["peak_rss_kib"])
+    most = max(ours, key=peak)
     return [(f"runs without a window: the slowest of --version, --help and a refused option, "
              f"{slowest['name']}, {slowest['median_ms']:.2f} ms against the static hello-world's "
              f"{hello['median_ms']:.2f} ms, {slowest['median_ms'] / hello['median_ms']:.2f} times "
              f"(target: within 1.3)", slowest["median_ms"] <= 1.3 * hello["median_ms"]),
-            (f"runs without a window: peak at most {most['peak_rss_kib'] / 1024:.1f} MiB "
-             f"({most['name']}) (target: under 4)", most["peak_rss_kib"] < 4 * 1024)]
+            (f"runs without a window: peak at most {peak(most) / 1024:.1f} MiB "
+             f"({most['name']}) (target: under 4)", peak(most) < 4 * 1024)]
 
 
 def targets(results):
