@@ -10,5 +10,6 @@ int registrationCommand(const std::vector<std::string>& args);
 int commandCommand(const std::vector<std::string>& args);
 int startupCommand(const std::vector<std::string>& args);
 int diskFloorCommand(const std::vector<std::string>& args);
+int pageEncodingCommand(const std::vector<std::string>& args);
 
 }  // namespace lorvanta::bench

@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   if (command == "command") return lorvanta::bench::commandCommand(rest);
   if (command == "startup") return lorvanta::bench::startupCommand(rest);
   if (command == "disk-floor") return lorvanta::bench::diskFloorCommand(rest);
-  std::cerr << "usage: lorvanta-bench registration|command|startup|disk-floor ...\n";
+  if (command == "page-encoding") return lorvanta::bench::pageEncodingCommand(rest);
+  std::cerr << "usage: lorvanta-bench registration|command|startup|disk-floor|page-encoding ...\n";
   return 2;
 }

@@ -182,6 +182,19 @@ def series(results):
     return time, [p for p in pages if p[1]], [c for c in cpu if c[1]]
 
 
+def encoding_text(results):
+    e = results.get("page_encoding")
+    if not e:
+        return []
+    return ["## Encoded files", "",
+            f"Decoding or encoding one 4096-byte page of an encoded file (RC4: its key schedule "
+            f"and a page of its stream) takes {e['median_us_per_page']:.1f} µs of CPU "
+            f"(`lorvanta-bench page-encoding`, the median of {e['runs']} runs of "
+            f"{e['pages_per_run']} pages). The pager pays it for each page it reads, for each "
+            f"page a commit writes, and again for each original it journals; the pages read "
+            f"and written are those of the same file plain, which pays nothing.", ""]
+
+
 def markdown(results, found, plot, findings):
     machine = results.get("machine", {})
     made = [e for e in results["files"] if "made_seconds" in e]
@@ -245,6 +258,7 @@ def markdown(results, found, plot, findings):
             "(`lorvanta-peak-of`): under the harness a child's peak would include the harness's "
             "memory at the spawn.", "",
             markdown_table(unattended_table(results)), "",
+            *encoding_text(results),
             "## The program's start", "",
             "Exec to the window mapped on Xvfb, seen from outside by the X server's map "
             "notification; the bare window (a QApplication and one QWidget) is measured in "

@@ -282,6 +282,7 @@ def main():
     for entry in files:
         results["files"].append(measure_file(args, bench, work, entry))
         print(f"  {entry['name']} measured", file=sys.stderr, flush=True)
+    results["page_encoding"] = run_json([bench, "page-encoding"])
     started = startup(args, bench)
     results["startup"], results["startup_window_program"] = started["lorvanta"], started["lorvanta-window"]
     results["machine"]["load_end"] = machine(args.data)["load"]

@@ -21,7 +21,7 @@ unset(_patch)
 
 # The release's day (00:00 UTC, as seconds since 1970): the AppStream release,
 # the manual page and the Debian changelog.
-set(LORVANTA_RELEASE_EPOCH 1797552000)
+set(LORVANTA_RELEASE_EPOCH 1799020800)
 set(_saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
 set(ENV{SOURCE_DATE_EPOCH} ${LORVANTA_RELEASE_EPOCH})
 string(TIMESTAMP LORVANTA_RELEASE_DATE "%Y-%m-%d" UTC)
@@ -39,14 +39,8 @@ set(LORVANTA_HOMEPAGE "https://lorvanta.org/")
 # Who answers for the packages (the Debian Maintainer field and changelog).
 set(LORVANTA_MAINTAINER "Lorvanta maintainers <maintainers@lorvanta.org>")
 
-# Who holds the copyright, and the licence: the exe's version record, the
-# Debian copyright file and the metainfo.
+# Who holds the copyright, and the licence: the exe's version record (its
+# company name), the Debian copyright file and the metainfo.
 set(LORVANTA_COPYRIGHT_YEARS 2026)
 set(LORVANTA_COPYRIGHT_HOLDER "The Lorvanta developers")
 set(LORVANTA_LICENSE MIT)
-set(LORVANTA_LEGAL_COPYRIGHT
-    "Copyright (C) ${LORVANTA_COPYRIGHT_YEARS} ${LORVANTA_COPYRIGHT_HOLDER}. MIT License.")
-# The exe's description (Task Manager's name for it) and comment.
-set(LORVANTA_FILE_DESCRIPTION "Lorvanta, code 455 (SSP) registration")
-set(LORVANTA_DESCRIPTION
-    "Adds attachment-document code 455 (SSP) to the export-declaration database dbQOR.mdb")

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/registration_row.h"
 #include "jet/base/error.h"
 #include "jet/base/format.h"
 #include "jet/operation/database.h"
@@ -158,10 +159,11 @@ void insertAndVerifyWhole(std::span<const std::uint8_t> bytes) {
   try {
     table = db->table(u"tblTabel");
     row = startRow(table);
-    assignText(table, row, u"KdTab", u"06");
-    assignText(table, row, u"KdRec", u"455");
-    assignText(table, row, u"Uraian", u"Surat Setoran Pajak (SSP)");
-    assignText(table, row, u"Singkat", u"SSP");
+    using namespace registration_row;
+    assignText(table, row, u"KdTab", std::u16string(kKdTab));
+    assignText(table, row, u"KdRec", std::u16string(kKdRec));
+    assignText(table, row, u"Uraian", std::u16string(kUraian));
+    assignText(table, row, u"Singkat", std::u16string(kSingkat));
   } catch (const JetError&) {
     if (!unchanged()) finding("a refused assignment changed the file");
     return;

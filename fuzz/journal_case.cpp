@@ -2,8 +2,8 @@
 
 #include "jet/base/error.h"
 #include "jet/page/journal.h"
-#include "tests/jet/fault_file_system.h"
-#include "tests/jet/memory_file_system.h"
+#include "jet/testing/fault_file_system.h"
+#include "jet/testing/memory_file_system.h"
 
 namespace lorvanta::jet::journal_case {
 namespace {

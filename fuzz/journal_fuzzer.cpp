@@ -10,7 +10,7 @@
 #include "fuzz/journal_case.h"
 #include "jet/base/error.h"
 #include "jet/page/journal.h"
-#include "tests/jet/memory_file_system.h"
+#include "jet/testing/memory_file_system.h"
 
 using namespace lorvanta::jet;
 

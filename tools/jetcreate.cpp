@@ -1,16 +1,22 @@
 // jetcreate: makes Jet 4 databases from a short description.
 //
-//   jetcreate create FILE [--password TEXT] [--date YYYY-MM-DD] [--access-maps]
+//   jetcreate create FILE [--password TEXT] [--date YYYY-MM-DD] [--access-maps] [--encode KEY]
 //             (--table NAME [--shape tblTabel|all-types|filler|designs] [--rows N])...
-//   jetcreate grow FILE [--password TEXT] --table NAME
+//   jetcreate grow FILE [--password TEXT] --table NAME [--slide-global-map]
 //             (--to-mb N | --rows N | --fill-for-registration)
 //
 // create: each --table starts a table; --shape and --rows apply to the last
 // one. The shape defaults to tblTabel. The file must not exist yet.
 // --access-maps lays the maps out as Access does (all inline, page 1 too).
+// --encode KEY (up to 8 hex digits, not 0) encodes the file as Access's "Encode
+// Database" does, with that database key; grow keeps a file's encoding.
 // grow: adds generated rows to a table of an existing file through the
 // engine's insert: until the file holds N MiB, N rows, or (tblTabel) until
 // the registration's row would need a new data page and a new key page.
+// --slide-global-map (with --to-mb) keeps page 1's map an inline row whose
+// window slides forward, as another widespread writer grows files.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,9 +35,9 @@ namespace {
 using namespace lorvanta::jet;
 
 int usage() {
-  std::cerr << "usage: jetcreate create FILE [--password TEXT] [--date YYYY-MM-DD] [--access-maps]\n"
+  std::cerr << "usage: jetcreate create FILE [--password TEXT] [--date YYYY-MM-DD] [--access-maps] [--encode KEY]\n"
                "                 (--table NAME [--shape tblTabel|all-types|filler|designs] [--rows N])...\n"
-               "       jetcreate grow FILE [--password TEXT] --table NAME\n"
+               "       jetcreate grow FILE [--password TEXT] --table NAME [--slide-global-map]\n"
                "                 (--to-mb N | --rows N | --fill-for-registration)\n";
   return 2;
 }
@@ -94,10 +100,15 @@ int grow(const std::vector<std::string>& args) {
   std::u16string password, table;
   std::string mode;
   std::uint64_t amount = 0;
+  create::GlobalMapGrowth growth = create::GlobalMapGrowth::Lengthen;
   for (std::size_t i = 2; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--fill-for-registration") {
       mode = a;
+      continue;
+    }
+    if (a == "--slide-global-map") {
+      growth = create::GlobalMapGrowth::Slide;
       continue;
     }
     if (i + 1 >= args.size()) return usage();
@@ -112,7 +123,7 @@ int grow(const std::vector<std::string>& args) {
   if (table.empty() || mode.empty()) return usage();
   try {
     std::uint64_t rows = 0;
-    if (mode == "--to-mb") rows = create::growToSize(file, password, table, amount << 20);
+    if (mode == "--to-mb") rows = create::growToSize(file, password, table, amount << 20, growth);
     else if (mode == "--rows") rows = create::growRows(file, password, table, amount);
     else rows = create::fillForRegistration(file, password, table);
     std::cout << "Added " << rows << " rows; " << file << " holds " << std::filesystem::file_size(file) << " bytes\n";
@@ -149,6 +160,15 @@ int main(int argc, char** argv) {
         return 2;
       }
       design.creationDate = date;
+    } else if (a == "--encode") {
+      const bool hex = !v.empty() && v.size() <= 8 &&
+                       std::all_of(v.begin(), v.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
+      const unsigned long key = hex ? std::strtoul(v.c_str(), nullptr, 16) : 0;
+      if (key == 0) {
+        std::cerr << "jetcreate: --encode wants a non-zero database key of up to 8 hex digits, not " << v << "\n";
+        return 2;
+      }
+      design.databaseKey = static_cast<std::uint32_t>(key);
     } else if (a == "--table") {
       tables.push_back({v});
     } else if ((a == "--shape" || a == "--rows") && !tables.empty()) {

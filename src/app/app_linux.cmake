@@ -5,7 +5,7 @@ include(GNUInstallDirs)
 file(RELATIVE_PATH _window_program ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_LIBEXECDIR}/lorvanta/lorvanta-window)
 
-add_library(lorvanta_command_line STATIC command_line_linux.cpp window_program_linux.cpp)
+add_library(lorvanta_command_line STATIC command_line_linux.cpp run_log_linux.cpp window_program_linux.cpp)
 target_link_libraries(lorvanta_command_line PUBLIC lorvanta_database_access lorvanta_settings
                                                    lorvanta_unattended)
 target_compile_definitions(lorvanta_command_line PRIVATE LORVANTA_VERSION_TEXT="${LORVANTA_VERSION_TEXT}"

@@ -2,10 +2,12 @@
 // all without Qt, so that no display is needed.
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/program_linux.h"
+#include "app/run_log_linux.h"
 #include "common/utf16.h"
 #include "database_access/whole_file_check_linux.h"
 #include "settings/settings.h"
@@ -18,7 +20,7 @@ namespace lorvanta {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: lorvanta [--folder PATH (--no-window | --check)]\n";
+    "Usage: lorvanta [--folder PATH (--no-window | --check) [--log FILE]]\n";
 
 constexpr const char* kHelp =
     "Add attachment-document code 455 (SSP) to the export-declaration database\n"
@@ -30,6 +32,8 @@ constexpr const char* kHelp =
     "      --no-window    add the code in PATH without a window and print the\n"
     "                       answer: \"Selesai\", or \"Insert gagal.\" and the reason\n"
     "      --check        only say whether the code is in PATH; change nothing\n"
+    "      --log=FILE     also append the answer to FILE, as one line with the\n"
+    "                       time, computer, user, version and folder\n"
     "      --help         display this help and exit\n"
     "      --version      output version information and exit\n"
     "\n"
@@ -54,6 +58,28 @@ int print(const Answer& answer) {
   return answer.exitStatus;
 }
 
+int runUnattended(const CommandLine& line) {
+  const RunContext context = runContextNow(line.folder, fromUtf8(LORVANTA_VERSION_TEXT));
+  std::optional<RunLog> log;
+  if (!line.logFile.empty()) {
+    log.emplace(toUtf8(line.logFile));
+    if (!log->problem().empty()) {
+      std::fprintf(stderr, "lorvanta: %s\n", log->problem().c_str());
+      return kExitFailed;
+    }
+  }
+  const auto database = makePlatformDatabaseAccess(terminalProgress());
+  const Answer answer = line.action == Action::Check ? checkWithoutWindow(*database, line.folder, dbPassword())
+                                                     : registerWithoutWindow(*database, line.folder, dbPassword());
+  const int status = print(answer);
+  if (log) {
+    // The status still says what happened to the database.
+    const std::string problem = log->append(logLine(context, answer));
+    if (!problem.empty()) std::fprintf(stderr, "lorvanta: %s\n", problem.c_str());
+  }
+  return status;
+}
+
 }  // namespace
 
 int runCommandLine(int argc, char** argv) {
@@ -67,10 +93,8 @@ int runCommandLine(int argc, char** argv) {
         std::printf("%s", kVersion);
         return 0;
       case Action::Register:
-        return print(
-            registerWithoutWindow(*makePlatformDatabaseAccess(terminalProgress()), line.folder, dbPassword()));
       case Action::Check:
-        return print(checkWithoutWindow(*makePlatformDatabaseAccess(terminalProgress()), line.folder, dbPassword()));
+        return runUnattended(line);
       case Action::Window:
       case Action::Refuse:
         break;

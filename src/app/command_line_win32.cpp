@@ -1,7 +1,8 @@
 // Lorvanta.exe's options: the unattended run for administrators' scripts.
 // The answer goes to standard output when it is a file or a pipe, else to the
 // console of the program that started us when there is one, and with /log
-// also to the end of a log file. Nothing here opens a window or a box, but
+// also, as one line with the time, the PC, the user, the version and the
+// folder, to the end of a log file. Nothing here opens a window or a box, but
 // for the help and a refusal when no console can show them and /quiet was
 // not given.
 #include <windows.h>
@@ -14,10 +15,13 @@
 
 #include "app/com_apartment_win32.h"
 #include "app/program_win32.h"
+#include "app/run_context_win32.h"
+#include "common/registration_row.h"
 #include "common/utf16.h"
 #include "database_access/database_access.h"
 #include "settings/settings.h"
 #include "unattended/command_line.h"
+#include "unattended/log_line.h"
 #include "unattended/unattended_run.h"
 #include "window/design.h"
 
@@ -37,7 +41,8 @@ constexpr std::u16string_view kHelp =
     u"Lorvanta.exe /folder PATH /check [/log FILE]\r\n"
     u"    only says whether code 455 is there and changes nothing\r\n"
     u"    (0: it is, 3: it is not, 1: the check failed).\r\n"
-    u"/log FILE appends the answer to FILE as well. Wrong options: exit status 2.\r\n"
+    u"/log FILE also appends one line per run to FILE: the time, computer, user,\r\n"
+    u"version and folder, then the answer. Wrong options: exit status 2.\r\n"
     u"The password comes from Lorvanta.ini beside Lorvanta.exe, never from here.\r\n"
     u"\r\n"
     u"start /wait Lorvanta.exe /folder \"C:\\Tarvosel\\QOR54\" /quiet /log C:\\lorvanta.log\r\n";
@@ -180,7 +185,7 @@ Answer runWithoutWindow(const CommandLine& line) {
     if (line.action == Action::Check) return checkWithoutWindow(*database, line.folder, dbPassword());
     return registerWithoutWindow(*database, line.folder, dbPassword());
   } catch (...) {
-    const std::u16string failed(line.action == Action::Check ? kCheckFailed : u"Insert gagal.");
+    const std::u16string failed(line.action == Action::Check ? kCheckFailed : registration_row::kInsertFailed);
     return Answer{{failed, describeStoppingError(std::current_exception())}, kExitFailed};
   }
 }
@@ -189,6 +194,7 @@ int runUnattended(StandardOutput& out, const CommandLine& line) {
   // No "insert a disk" box for a folder on an empty drive: the open fails instead.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   std::optional<LogFile> log;
+  const RunContext context = runContextNow(line.folder);
   if (!line.logFile.empty()) {
     log.emplace(line.logFile);
     if (!log->problem().empty()) {
@@ -201,7 +207,7 @@ int runUnattended(StandardOutput& out, const CommandLine& line) {
   out.write(text);
   if (log) {
     // The status still says what happened to the database.
-    const std::u16string problem = log->append(text);
+    const std::u16string problem = log->append(logLine(context, answer) + u"\r\n");
     if (!problem.empty()) out.write(problem + u"\r\n");
   }
   return answer.exitStatus;

@@ -2,6 +2,10 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
 #include "database_access/whole_file_check_linux.h"
 #include "window/busy_cursor_qt.h"
 #include "window/fontconfig_setup_thread.h"
@@ -12,7 +16,32 @@
 
 namespace lorvanta {
 
+namespace {
+
+bool isSet(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+// The toolkit aborts when it finds no display; say what is missing instead.
+// Only where it would look for X11 or Wayland: another platform chosen
+// (offscreen, say) needs neither.
+bool reportMissingDisplay() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const std::string_view chosen = platform != nullptr ? platform : "";
+  if (!chosen.empty() && !chosen.starts_with("xcb") && !chosen.starts_with("wayland")) return false;
+  if (isSet("DISPLAY") || isSet("WAYLAND_DISPLAY")) return false;
+  std::fprintf(stderr,
+               "lorvanta: cannot open the window: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is "
+               "set).\nRun it in a desktop session, or without a window: lorvanta --folder PATH --no-window "
+               "(see 'lorvanta --help').\n");
+  return true;
+}
+
+}  // namespace
+
 int runWindow() {
+  if (reportMissingDisplay()) return 1;
   // The window takes no arguments: Qt sees only the name.
   int argc = 1;
   char name[] = "lorvanta";

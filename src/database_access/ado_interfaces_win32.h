@@ -3,8 +3,9 @@
 // methods in the published order up to the last one used; the ones never
 // called keep their place with no parameters.
 //
-// The interface identifiers are those of ADO 2.x (_Connection, _Recordset),
-// which every later ADO and Wine's implementation answer to.
+// The interface identifiers are those of ADO 2.0's _Connection and of
+// Recordset15, the record set's interface in ADO 2.1 and every later ADO
+// (Wine's too), which holds every call made here.
 #pragma once
 
 #include <windows.h>
@@ -19,7 +20,7 @@ inline constexpr CLSID kRecordsetClass{
 inline constexpr IID kConnectionInterface{
     0x00000550, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x6D, 0x2E, 0xA4}};
 inline constexpr IID kRecordsetInterface{
-    0x00000556, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x6D, 0x2E, 0xA4}};
+    0x0000050E, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x6D, 0x2E, 0xA4}};
 
 // ADOError, 00000500-0000-0010-8000-00AA006D2EA4.
 struct Error : IDispatch {
@@ -56,7 +57,7 @@ struct Connection : IDispatch {
   virtual HRESULT STDMETHODCALLTYPE get_Errors(Errors** errors) = 0;
 };
 
-// _Recordset: _ADO, then Recordset15.
+// Recordset15: _ADO, then its own methods.
 struct Recordset : IDispatch {
   virtual HRESULT STDMETHODCALLTYPE get_Properties() = 0;
   virtual HRESULT STDMETHODCALLTYPE get_AbsolutePosition() = 0;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "common/shown_text.h"
 #include "common/utf16.h"
 #include "database_access/connection_string.h"
 #include "database_access/database_access.h"
@@ -38,6 +39,13 @@ bool sameIgnoringCase(std::u16string_view a, std::u16string_view b) {
     if (x != y) return false;
   }
   return true;
+}
+
+// The database as messages name it: a Windows path as typed, a host path as
+// it is opened (joined with '/'), and neither able to break a line.
+std::u16string shownDatabase(const std::u16string& dataSource, const std::filesystem::path& path) {
+  const bool windowsPath = dataSource.size() >= 2 && dataSource[1] == u':';
+  return escapeControls(windowsPath ? dataSource : fromUtf8(path.string()));
 }
 
 [[noreturn]] void fail(std::u16string_view description) {
@@ -78,14 +86,15 @@ class JetConnection : public Connection {
     }
     if (!dataSource) fail(u"The connection string names no Data Source.");
     std::filesystem::path path = resolveWindowsPath(*dataSource);
+    const std::u16string shown = shownDatabase(*dataSource, path);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
       // Without the prefix or its drive, the usual message alone would not
       // say that the search never reached the application's folder.
-      const std::u16string why = missingDriveExplanation(*dataSource);
-      fail(u"Could not find file '" + *dataSource + u"'." + (why.empty() ? u"" : u" " + why));
+      const std::u16string why = escapeControls(missingDriveExplanation(*dataSource));
+      fail(u"Could not find file '" + shown + u"'." + (why.empty() ? u"" : u" " + why));
     }
-    const jet::FileName database(path, toUtf8(*dataSource));
+    const jet::FileName database(path, toUtf8(shown));
     session_ = engine([&] { return std::make_shared<jet::UpdateSession>(database, password, observer_); });
   }
 

@@ -1,5 +1,5 @@
 // The database access on Windows: ADO's own Connection and Recordset objects,
-// used through the interfaces of ADO 2.x, which every ADO since provides.
+// used through the interfaces of ADO 2.1, which every ADO since provides.
 #include "database_access/database_access.h"
 
 #include <windows.h>

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "common/registration_row.h"
 #include "common/utf16.h"
 #include "database_access/connection_string.h"
 
@@ -10,7 +11,6 @@ namespace lorvanta {
 namespace {
 
 constexpr std::u16string_view kDone = u"Selesai";
-constexpr std::u16string_view kFailed = u"Insert gagal.\r\n";
 
 // Releases the record set, then the connection, on every way out of a run,
 // also when a message box itself throws.
@@ -34,10 +34,11 @@ class ReleaseInOrder {
 
 void addCode455(Recordset& rsTabel) {
   rsTabel.addNew();
-  rsTabel.setCollect(u"KdTab", u"06");
-  rsTabel.setCollect(u"KdRec", u"455");
-  rsTabel.setCollect(u"Uraian", u"Surat Setoran Pajak (SSP)");
-  rsTabel.setCollect(u"Singkat", u"SSP");
+  using namespace registration_row;
+  rsTabel.setCollect(u"KdTab", std::u16string(kKdTab));
+  rsTabel.setCollect(u"KdRec", std::u16string(kKdRec));
+  rsTabel.setCollect(u"Uraian", std::u16string(kUraian));
+  rsTabel.setCollect(u"Singkat", std::u16string(kSingkat));
   rsTabel.update();
 }
 
@@ -70,7 +71,7 @@ void runRegistration(RegistrationView& window, DatabaseAccess& database,
   }
   // The objects are still held while the message is on screen; the releaser
   // drops them once it has been closed.
-  window.showMessage(std::u16string(kFailed) + description);
+  window.showMessage(std::u16string(registration_row::kInsertFailed) + u"\r\n" + description);
 }
 
 }  // namespace lorvanta

@@ -1,8 +1,10 @@
 #include "settings/settings_file.h"
 
 #include <fstream>
-#include <iterator>
+#include <stdexcept>
+#include <string>
 
+#include "common/shown_text.h"
 #include "common/utf16.h"
 #include "settings/settings.h"
 
@@ -104,8 +106,17 @@ std::u16string dbPasswordFromIniFile(const std::filesystem::path& path) {
   if (!std::filesystem::is_regular_file(path, error)) return std::u16string(kDefaultDbPassword);
   std::ifstream file(path, std::ios::binary | std::ios::in);
   if (!file) return std::u16string(kDefaultDbPassword);
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // A byte past the limit is enough to know the file is too large.
+  std::string bytes(kMaxSettingsFileSize + 1, '\0');
+  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (file.bad()) return std::u16string(kDefaultDbPassword);
+  bytes.resize(static_cast<std::size_t>(file.gcount()));
+  if (bytes.size() > kMaxSettingsFileSize) {
+    throw std::runtime_error("The settings file '" + escapeControls(path.string()) + "' is larger than " +
+                             std::to_string(kMaxSettingsFileSize / 1024) +
+                             " KiB, so it is no settings file of this program; move it away or replace it "
+                             "with one holding the [Database] section.");
+  }
   return dbPasswordFromIniText(bytes).value_or(std::u16string(kDefaultDbPassword));
 }
 

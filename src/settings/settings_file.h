@@ -8,6 +8,7 @@
 // Windows-1252. Where no file or no key is found, the default applies.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,8 +19,12 @@ namespace lorvanta {
 // The DbPassword entry of an INI text, when there is one.
 std::optional<std::u16string> dbPasswordFromIniText(std::string_view bytes);
 
+// Larger than this, the file is refused unread: a settings file is a few lines.
+inline constexpr std::size_t kMaxSettingsFileSize = 64 * 1024;
+
 // DbPassword from the file at path; the default when the file cannot be read
-// or has no such entry. Never throws for a missing or unreadable file.
+// or has no such entry. Never throws for a missing or unreadable file; throws
+// std::runtime_error naming the file when it is larger than kMaxSettingsFileSize.
 std::u16string dbPasswordFromIniFile(const std::filesystem::path& path);
 
 }  // namespace lorvanta

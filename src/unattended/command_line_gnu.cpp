@@ -1,5 +1,6 @@
 #include <string_view>
 
+#include "common/shown_text.h"
 #include "common/utf16.h"
 #include "unattended/command_line.h"
 
@@ -16,7 +17,8 @@ CommandLine only(Action action) {
 CommandLine refused(std::string_view problem) {
   CommandLine line;
   line.action = Action::Refuse;
-  line.problem = fromUtf8(problem);
+  // It may quote an argument: shown, not obeyed, by the terminal.
+  line.problem = fromUtf8(escapeControls(problem));
   return line;
 }
 
@@ -24,7 +26,7 @@ CommandLine refused(std::string_view problem) {
 
 CommandLine parseGnuCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;
-  bool folderGiven = false, noWindow = false, check = false;
+  bool folderGiven = false, noWindow = false, check = false, logGiven = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     const std::size_t equals = argument.find('=');
@@ -35,24 +37,26 @@ CommandLine parseGnuCommandLine(const std::vector<std::string>& arguments) {
       if (name == "--help") return only(Action::Help);
       if (name == "--version") return only(Action::Version);
       (name == "--check" ? check : noWindow) = true;
-    } else if (name == "--folder") {
+    } else if (name == "--folder" || name == "--log") {
+      std::string value;
       if (hasValue) {
-        line.folder = fromUtf8(argument.substr(equals + 1));
+        value = argument.substr(equals + 1);
       } else if (i + 1 < arguments.size()) {
-        line.folder = fromUtf8(arguments[++i]);
+        value = arguments[++i];
       } else {
-        return refused("option '--folder' requires an argument");
+        return refused("option '" + name + "' requires an argument");
       }
-      folderGiven = true;
+      (name == "--folder" ? line.folder : line.logFile) = fromUtf8(value);
+      (name == "--folder" ? folderGiven : logGiven) = true;
     } else if (argument.starts_with("-") && argument != "-") {
       // The name alone: what follows '=' may be a secret typed by mistake.
       return refused("unrecognized option '" + (hasValue ? name : argument) + "'");
-    } else {
-      return refused("extra operand '" + argument + "'");
     }
+    // Anything else, such as a file a desktop hands over, is no option: ignored.
   }
-  if (!folderGiven && !noWindow && !check) return line;
-  if (!folderGiven) return refused("--no-window and --check need --folder PATH");
+  if (!folderGiven && !noWindow && !check && !logGiven) return line;
+  if (!folderGiven) return refused("--no-window, --check and --log need --folder PATH");
+  if (noWindow && check) return refused("--no-window and --check exclude each other");
   if (!noWindow && !check) return refused("--folder needs --no-window or --check");
   line.action = check ? Action::Check : Action::Register;
   return line;

@@ -30,7 +30,8 @@ CommandLine parseWindowsCommandLine(const std::vector<std::u16string>& arguments
   bool folderGiven = false, check = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::u16string& argument = arguments[i];
-    if (!isOption(argument)) return refuse(u"Unexpected argument: " + argument);
+    // A file dropped on the program is no option: ignored, the window opens.
+    if (!isOption(argument)) continue;
     const std::size_t colon = argument.find(u':');
     const std::u16string name = lowered(argument.substr(1, colon == std::u16string::npos ? colon : colon - 1));
     const bool hasValue = colon != std::u16string::npos;
@@ -63,6 +64,7 @@ CommandLine parseWindowsCommandLine(const std::vector<std::u16string>& arguments
   }
   if (!folderGiven && !line.quiet && !check && line.logFile.empty()) return line;
   if (!folderGiven) return refuse(u"/quiet, /check and /log need /folder PATH.");
+  if (line.quiet && check) return refuse(u"/quiet and /check exclude each other.");
   if (!line.quiet && !check) return refuse(u"/folder needs /quiet or /check.");
   line.action = check ? Action::Check : Action::Register;
   return line;

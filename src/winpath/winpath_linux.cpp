@@ -34,17 +34,38 @@ std::vector<std::string> components(std::string_view text) {
 
 bool isDriveLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 
+// A host path, each name looked up as Wine looks it up: the exact name, else
+// one that differs only in letter case. "." and ".." are left to the host.
+fs::path resolveHostPath(const std::string& host) {
+  fs::path resolved = host.starts_with('/') ? fs::path("/") : fs::path();
+  size_t start = 0;
+  while (start <= host.size()) {
+    size_t end = host.find('/', start);
+    if (end == std::string::npos) end = host.size();
+    const std::string part = host.substr(start, end - start);
+    if (part == "." || part == "..") {
+      resolved /= part;
+    } else if (!part.empty()) {
+      resolved /= matchEntry(resolved.empty() ? fs::path(".") : resolved, part);
+    }
+    start = end + 1;
+  }
+  // A trailing separator stays: the text named a folder.
+  if (host.size() > 1 && host.ends_with('/')) resolved /= "";
+  return resolved;
+}
+
 }  // namespace
 
 std::filesystem::path resolveWindowsPath(const std::u16string& windowsPath) {
   const bool hasDrive = windowsPath.size() >= 2 && isDriveLetter(windowsPath[0]) &&
                         windowsPath[1] == u':';
   if (!hasDrive) {
-    // A host path: both separators still separate, names match exactly.
+    // A host path: both separators still separate.
     std::string host = toUtf8(windowsPath);
     for (char& c : host)
       if (c == '\\') c = '/';
-    return fs::path(host);
+    return resolveHostPath(host);
   }
 
   // The drive is whatever dosdevices/<letter>: points to, as Wine reads it.

@@ -31,6 +31,8 @@ class TargetFolder {
            ("lorvanta-jet-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
     std::filesystem::create_directories(dir_);
     std::filesystem::copy_file(fixturesDir() / fixture, dir_ / "dbQOR.mdb");
+    std::filesystem::permissions(dir_ / "dbQOR.mdb", std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
   }
   ~TargetFolder() { std::filesystem::remove_all(dir_); }
   std::u16string path() const { return fromUtf8(dir_.string()); }
@@ -166,6 +168,7 @@ class WinePrefixFolder {
     std::filesystem::create_directories(prefix_ / "dosdevices");
     std::filesystem::create_directory_symlink("../drive_c", prefix_ / "dosdevices" / "c:");
     std::filesystem::copy_file(fixturesDir() / fixture, database());
+    std::filesystem::permissions(database(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
     setenv("WINEPREFIX", prefix_.c_str(), 1);
   }
   ~WinePrefixFolder() {
@@ -275,7 +278,7 @@ TEST(DatabaseAccessLinux, MissingPrefixOrDriveIsNamed) {
            "/driveless/dosdevices/c: is missing); the folder searched was " + r +
            "/driveless/dosdevices/c:/Tarvosel/QOR54."},
       {"whole", u"C:\\Tarvosel\\QOR54", notFound},
-      {"absent", fromUtf8(r + "/absent/QOR54"), "Could not find file '" + r + "/absent/QOR54\\dbQOR.mdb'."},
+      {"absent", fromUtf8(r + "/absent/QOR54"), "Could not find file '" + r + "/absent/QOR54/dbQOR.mdb'."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

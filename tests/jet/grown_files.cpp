@@ -10,6 +10,7 @@
 #include "jet/base/bytes.h"
 #include "jet/create/create_database.h"
 #include "jet/create/create_database_file.h"
+#include "jet/create/create_global_window.h"
 #include "jet/create/create_grow.h"
 #include "jet/structure/data_page.h"
 #include "jet/structure/usage_map.h"
@@ -23,12 +24,18 @@ namespace fs = std::filesystem;
 const std::u16string kPassword = u"CopperLeafStorm";
 constexpr std::uint64_t kMiB = 1 << 20;
 
+void writeBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
 // A new file as Access lays it out, tblTabel first (30 rows), then an empty
 // filler table; tblTabel filled until the registration needs new pages.
-void accessStyleWithFullLeaf(const fs::path& path) {
+void accessStyleWithFullLeaf(const fs::path& path, std::uint32_t databaseKey = 0) {
   create::DatabaseDesign design;
   design.password = kPassword;
   design.accessMaps = true;
+  design.databaseKey = databaseKey;
   design.tables.push_back(create::referenceTable(u"tblTabel", 30));
   design.tables.push_back(create::fillerTable(u"Filler", 0));
   create::createDatabase(path, design);
@@ -59,8 +66,29 @@ void fillPageOne(const fs::path& path) {
   putU16(&out[format::kDataRowOffsets + 2], static_cast<std::uint16_t>(secondAt));
   putU16(&out[format::kDataFreeSpace], 2);
   std::copy(out.begin(), out.end(), bytes.begin() + 4096);
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  writeBytes(path, bytes);
+}
+
+// Page 1's row 0: where it starts in the file, and how long it is.
+std::pair<std::size_t, std::size_t> globalMapRow(const std::vector<std::uint8_t>& bytes) {
+  PageData page1;
+  std::copy_n(bytes.begin() + 4096, 4096, page1.begin());
+  RowSlot slot;
+  rowBytes(page1, 1, 0, &slot);
+  return {4096 + slot.start, slot.end - slot.start};
+}
+
+// Every bit of the inline window past the end of the file cleared: "in use",
+// though no page is there (as Access left one of its sample files).
+void clearBitsPastEnd(const fs::path& path) {
+  std::vector<std::uint8_t> bytes = readBytes(path);
+  const auto [at, length] = globalMapRow(bytes);
+  const std::uint32_t start = getU32(&bytes[at + 1]);
+  const std::uint32_t pages = static_cast<std::uint32_t>(bytes.size() / 4096);
+  for (std::uint32_t k = 0; k < 8 * (length - 5); ++k) {
+    if (start + k >= pages) putBit(&bytes[at + 5], k, false);
+  }
+  writeBytes(path, bytes);
 }
 
 std::function<void(const fs::path&)> recipe(Grown which) {
@@ -74,6 +102,11 @@ std::function<void(const fs::path&)> recipe(Grown which) {
         create::growToSize(p, kPassword, u"Filler", mib * kMiB);
       };
     }
+    case Grown::FullLeaf25MbEncoded:
+      return [](const fs::path& p) {
+        accessStyleWithFullLeaf(p, kGrownDatabaseKey);
+        create::growToSize(p, kPassword, u"Filler", 25 * kMiB);
+      };
     case Grown::ThreeLevel60Mb:
       return [](const fs::path& p) {
         copyOf("big-multilevel.mdb", p);
@@ -97,6 +130,31 @@ std::function<void(const fs::path&)> recipe(Grown which) {
         fs::copy_file(grownFile(Grown::PromotingCommit), p);
         fillPageOne(p);
       };
+    case Grown::SlidWindow25Mb:
+    case Grown::SlidWindow150Mb:
+      return [which](const fs::path& p) {
+        accessStyleWithFullLeaf(p);
+        create::growToSize(p, kPassword, u"Filler", (which == Grown::SlidWindow25Mb ? 25 : 150) * kMiB,
+                           create::GlobalMapGrowth::Slide);
+      };
+    case Grown::SlidWindowAtEnd:
+      return [](const fs::path& p) {
+        accessStyleWithFullLeaf(p);
+        create::growToSize(p, kPassword, u"Filler", 3 * kMiB, create::GlobalMapGrowth::Slide);
+        while (fs::file_size(p) / 4096 % 8 != 0) create::growRows(p, kPassword, u"Filler", 1);
+        const auto [at, length] = globalMapRow(readBytes(p));
+        create::slideGlobalMapWindow(p, kPassword, static_cast<std::uint32_t>(fs::file_size(p) / 4096 - 8 * (length - 5)));
+      };
+    case Grown::SlidWindowFullPageOne:
+      return [](const fs::path& p) {
+        fs::copy_file(grownFile(Grown::SlidWindowAtEnd), p);
+        fillPageOne(p);
+      };
+    case Grown::BitsClearPastEnd:
+      return [](const fs::path& p) {
+        accessStyleWithFullLeaf(p);
+        clearBitsPastEnd(p);
+      };
   }
   return {};
 }
@@ -104,12 +162,18 @@ std::function<void(const fs::path&)> recipe(Grown which) {
 const char* nameOf(Grown which) {
   switch (which) {
     case Grown::FullLeaf25Mb: return "full-leaf-25mb";
+    case Grown::FullLeaf25MbEncoded: return "full-leaf-25mb-encoded";
     case Grown::FullLeaf150Mb: return "full-leaf-150mb";
     case Grown::FullLeaf1Gb: return "full-leaf-1gb";
     case Grown::ThreeLevel60Mb: return "three-level-60mb";
     case Grown::AccessTable8Mb: return "access-table-8mb";
     case Grown::PromotingCommit: return "promoting-commit";
     case Grown::FullPageOne: return "full-page-one";
+    case Grown::SlidWindow25Mb: return "slid-window-25mb";
+    case Grown::SlidWindow150Mb: return "slid-window-150mb";
+    case Grown::SlidWindowAtEnd: return "slid-window-at-end";
+    case Grown::SlidWindowFullPageOne: return "slid-window-full-page-one";
+    case Grown::BitsClearPastEnd: return "bits-clear-past-end";
   }
   return "unknown";
 }
@@ -130,13 +194,16 @@ fs::path grownFile(Grown which) {
   return file;
 }
 
-std::size_t globalMapRowLength(const fs::path& file) {
+std::size_t globalMapRowLength(const fs::path& file) { return globalMapRow(readBytes(file)).second; }
+
+std::uint32_t globalMapStart(const fs::path& file) {
   const std::vector<std::uint8_t> bytes = readBytes(file);
-  PageData page1;
-  std::copy_n(bytes.begin() + 4096, 4096, page1.begin());
-  RowSlot slot;
-  rowBytes(page1, 1, 0, &slot);
-  return slot.end - slot.start;
+  return getU32(&bytes[globalMapRow(bytes).first + 1]);
+}
+
+std::uint8_t globalMapType(const fs::path& file) {
+  const std::vector<std::uint8_t> bytes = readBytes(file);
+  return bytes[globalMapRow(bytes).first];
 }
 
 std::uint8_t ownedMapType(const fs::path& file, const std::u16string& password, const std::u16string& table) {

@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "common/registration_row.h"
 #include "common/utf16.h"
 #include "fixtures.h"
 #include "jet/operation/new_row.h"
 #include "jet/operation/verify.h"
 #include "jet/operation/verify_allocation.h"
+#include "jet/structure/header.h"
 #include "jet/structure/row.h"
 
 namespace lorvanta::jet::testing {
@@ -146,18 +148,52 @@ inline std::map<RowLocation, std::vector<std::uint8_t>> rawRows(const std::files
   return rows;
 }
 
-// Every check no one here wrote, and the engine's own, on a file the engine wrote.
+// The database key of page 0 (0: the pages are plain).
+inline std::uint32_t databaseKeyOf(const std::filesystem::path& file) {
+  PageData page0{};
+  openRandomAccessFile(file, false)->read(0, page0);
+  return readHeader(page0).databaseKey;
+}
+
+// A plain copy of an encoded file at `out` (key 0 in its header, every page
+// decoded), made with the format notes' own RC4 so that no code of ours
+// stands between the file and the checkers given the copy.
+inline void writeDecodedCopy(const std::filesystem::path& file, const std::filesystem::path& out) {
+  const std::string script =
+      "import sys, struct; sys.path.insert(0, sys.argv[1]);"
+      "from storage_header import rc4, unmask_header;"
+      "d = open(sys.argv[2], 'rb').read(); h = bytearray(unmask_header(d[:4096]));"
+      "k = struct.unpack_from('<I', h, 0x3E)[0]; h[0x3E:0x42] = bytes(4);"
+      "pages = [d[n * 4096:(n + 1) * 4096] for n in range(1, len(d) // 4096)];"
+      "pages = [rc4(struct.pack('<I', k ^ n), p) for n, p in enumerate(pages, 1)];"
+      "open(sys.argv[3], 'wb').write(unmask_header(bytes(h)) + b''.join(pages))";
+  CommandResult r = runCommand("python3 -c \"" + script + "\" " + quoted(sharedDir() / "jet4" / "tools") + " " +
+                               quoted(file) + " " + quoted(out));
+  ASSERT_EQ(r.status, 0) << r.out;
+}
+
+// Every check no one here wrote, and the engine's own, on a file the engine
+// wrote. The format checkers get an encoded file decoded (index_verify.py
+// reads pages as they are stored).
 inline void expectFileChecksPass(const std::filesystem::path& file, const std::u16string& password) {
   const std::string tools = (sharedDir() / "jet4" / "tools").string();
+  const std::filesystem::path decoded = file.string() + ".decoded";
+  const bool encoded = databaseKeyOf(file) != 0;
+  if (encoded) writeDecodedCopy(file, decoded);
   for (const char* checker : {"storage_invariants.py", "index_verify.py"}) {
-    CommandResult r = runCommand("python3 " + tools + "/" + checker + " " + quoted(file));
+    CommandResult r = runCommand("python3 " + tools + "/" + checker + " " + quoted(encoded ? decoded : file));
     EXPECT_EQ(r.status, 0) << checker << ":\n" << r.out;
     EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << checker << ":\n" << r.out;
   }
-  auto db = Database::open(openRandomAccessFile(file, false), password);
-  for (const VerifyReport& report : {verifyDatabase(*db), verifyAllocation(*db)}) {
-    for (const auto& p : report.problems) ADD_FAILURE() << "verify: " << p;
+  std::vector<std::filesystem::path> checked = {file};
+  if (encoded) checked.push_back(decoded);
+  for (const std::filesystem::path& each : checked) {
+    auto db = Database::open(openRandomAccessFile(each, false), password);
+    for (const VerifyReport& report : {verifyDatabase(*db), verifyAllocation(*db)}) {
+      for (const auto& p : report.problems) ADD_FAILURE() << "verify of " << each << ": " << p;
+    }
   }
+  if (encoded) std::filesystem::remove(decoded);
 }
 
 // A tblTabel row of the given kind and code, with the registration's text.
@@ -165,9 +201,14 @@ inline NewRow tabelRow(const Table& table, const std::u16string& kdTab, const st
   NewRow row = startRow(table);
   assignText(table, row, u"KdTab", kdTab);
   assignText(table, row, u"KdRec", kdRec);
-  assignText(table, row, u"Uraian", u"Surat Setoran Pajak (SSP)");
-  assignText(table, row, u"Singkat", u"SSP");
+  assignText(table, row, u"Uraian", std::u16string(registration_row::kUraian));
+  assignText(table, row, u"Singkat", std::u16string(registration_row::kSingkat));
   return row;
+}
+
+// The registration's own row.
+inline NewRow registrationRow(const Table& table) {
+  return tabelRow(table, std::u16string(registration_row::kKdTab), std::u16string(registration_row::kKdRec));
 }
 
 }  // namespace lorvanta::jet::testing

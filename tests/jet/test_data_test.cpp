@@ -14,7 +14,7 @@ TEST(TestDataTest, SharedTestDatabasesArePresent) {
   ASSERT_FALSE(dir.empty()) << "LORVANTA_SHARED_DIR is not set: it names the folder that holds "
                                "fixtures/ and jet4/tools/ (cmake -DLORVANTA_SHARED_DIR=...)";
   for (const std::filesystem::path& needed :
-       {fixturesDir() / "tblTabel-missing.mdb", fixturesDir() / "access",
+       {fixturesDir() / "tblTabel-missing.mdb", fixturesDir() / "access", fixturesDir() / "encoded",
         dir / "jet4" / "tools" / "storage_invariants.py"})
     EXPECT_TRUE(std::filesystem::exists(needed))
         << "the test data is missing: looked for " << needed << " in LORVANTA_SHARED_DIR=" << dir

@@ -2,8 +2,8 @@
 // scripts/test-package into a scratch root: on its own X server and the demo
 // database of scripts/run, "Ok" adds the row, "Selesai" closed with Enter,
 // exit status 0. Without a display: --help, --version, a refused option, and
-// the unattended registration and check with their answers and exit
-// statuses, from a program that needs no library.
+// the unattended registration and check with their answers, exit statuses
+// and log lines, from a program that needs no library.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,9 +13,13 @@
 #include <optional>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
+
+#include <pwd.h>
+#include <unistd.h>
 
 #include "insert_support.h"
 #include "xvfb_session.h"
@@ -101,6 +105,8 @@ Ran runBare(const ProgramHome& home, const std::vector<std::string>& environment
   return ran;
 }
 
+const std::string kUsage = "Usage: lorvanta [--folder PATH (--no-window | --check) [--log FILE]]\n";
+
 class InstalledProgramWithoutWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -144,7 +150,7 @@ TEST_F(InstalledProgramWithoutWindow, NeedsNoLibraryAndLeavesTheWindowToItsOwnPr
 TEST_F(InstalledProgramWithoutWindow, HelpVersionAndARefusedOption) {
   const Ran help = run({"--help"});
   EXPECT_EQ(help.status, 0) << help.err;
-  EXPECT_TRUE(help.out.starts_with("Usage: lorvanta [--folder PATH (--no-window | --check)]\n")) << help.out;
+  EXPECT_TRUE(help.out.starts_with(kUsage)) << help.out;
   EXPECT_NE(help.out.find("--no-window"), std::string::npos);
   EXPECT_EQ(help.err, "");
 
@@ -161,13 +167,25 @@ TEST_F(InstalledProgramWithoutWindow, HelpVersionAndARefusedOption) {
       {{"--folder", "C:\\Tarvosel\\QOR54"}, "lorvanta: --folder needs --no-window or --check\n"},
       {{"--password", "x", "--folder", "C:\\Tarvosel\\QOR54", "--no-window"},
        "lorvanta: unrecognized option '--password'\n"},
+      {{"--folder", "C:\\Tarvosel\\QOR54", "--no-window", "--check"},
+       "lorvanta: --no-window and --check exclude each other\n"},
   };
   for (const auto& r : refused) {
     const Ran ran = run(r.arguments);
     EXPECT_EQ(ran.status, 2);
     EXPECT_EQ(ran.out, "");
-    EXPECT_EQ(ran.err, r.problem + "Usage: lorvanta [--folder PATH (--no-window | --check)]\n"
-                                   "Try 'lorvanta --help' for more information.\n");
+    EXPECT_EQ(ran.err, r.problem + kUsage + "Try 'lorvanta --help' for more information.\n");
+  }
+}
+
+// Without a display and without options: a message naming what is missing
+// and where to go instead, and status 1, not the toolkit's abort.
+TEST_F(InstalledProgramWithoutWindow, WithoutADisplaySaysSoAndEndsWithOne) {
+  const Ran ran = run({});
+  EXPECT_EQ(ran.status, 1) << ran.err;
+  EXPECT_EQ(ran.out, "");
+  for (const char* text : {"no display", "DISPLAY", "WAYLAND_DISPLAY", "--no-window", "lorvanta --help"}) {
+    EXPECT_NE(ran.err.find(text), std::string::npos) << ran.err;
   }
 }
 
@@ -219,6 +237,38 @@ TEST_F(InstalledProgramWithoutWindow, RegistersAndChecksOnTheDemoDatabase) {
   EXPECT_EQ(ran.out, "Pemeriksaan gagal.\nNot a valid password.\n");
   EXPECT_EQ(ran.status, 1);
   EXPECT_TRUE(fileText(database) == registered);
+}
+
+// Two runs into one log: a labelled line each, the reason on the same line;
+// standard output as without the log.
+TEST_F(InstalledProgramWithoutWindow, LogGetsALabelledLinePerRun) {
+  makeDemoDatabase();
+  const std::string log = (home_.root() / "bersama" / "lorvanta.log").string();
+  fs::create_directories(home_.root() / "bersama");
+  Ran ran = run({"--folder", "C:\\Tarvosel\\QOR54", "--no-window", "--log", log});
+  EXPECT_EQ(ran.out, "Selesai\n");
+  EXPECT_EQ(ran.status, 0);
+  ran = run({"--log=" + log, "--check", "--folder", "C:\\Tarvosel\\Lain"});
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_EQ(ran.out, "Pemeriksaan gagal.\nCould not find file 'C:\\Tarvosel\\Lain\\dbQOR.mdb'.\n");
+
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  const std::string user = getpwuid(geteuid())->pw_name;
+  const std::string stamp = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)";
+  const std::string who = " \\| computer=" + std::string(host) + " \\| user=" + user + " \\| version=" +
+                          LORVANTA_VERSION_TEXT;
+  const std::regex expected(stamp + who + R"( \| folder=C:\\Tarvosel\\QOR54 \| Selesai\n)" + stamp + who +
+                            R"( \| folder=C:\\Tarvosel\\Lain \| Pemeriksaan gagal\. \| Could not find file )"
+                            R"('C:\\Tarvosel\\Lain\\dbQOR\.mdb'\.\n)");
+  const std::string written = fileText(log);
+  EXPECT_TRUE(std::regex_match(written, expected)) << written;
+
+  // A log that cannot be opened stops the run before it starts.
+  ran = run({"--folder", "C:\\Tarvosel\\QOR54", "--no-window", "--log", "/no/such/folder/x.log"});
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_EQ(ran.out, "");
+  EXPECT_TRUE(ran.err.starts_with("lorvanta: the log file '/no/such/folder/x.log' cannot be opened: ")) << ran.err;
 }
 
 TEST_F(InstalledProgramWithoutWindow, NamesTheMissingPrefixAndTheFolderSearched) {

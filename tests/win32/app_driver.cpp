@@ -92,8 +92,10 @@ HWND findTopLevel(DWORD processId, const std::function<bool(HWND)>& accept) {
 
 RunningProgram::RunningProgram() : RunningProgram(programPath(), programFolder()) {}
 
-RunningProgram::RunningProgram(const std::wstring& program, const std::wstring& workingFolder) {
+RunningProgram::RunningProgram(const std::wstring& program, const std::wstring& workingFolder,
+                               const std::wstring& arguments) {
   std::wstring commandLine = L"\"" + program + L"\"";
+  if (!arguments.empty()) commandLine += L" " + arguments;
   const std::wstring& folder = workingFolder;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;

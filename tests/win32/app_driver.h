@@ -34,7 +34,9 @@ class RunningProgram {
  public:
   RunningProgram();  // starts it and waits for its main window
   // Another copy of the program, started in another working folder.
-  RunningProgram(const std::wstring& program, const std::wstring& workingFolder);
+  // `arguments` after the quoted program path, as written.
+  RunningProgram(const std::wstring& program, const std::wstring& workingFolder,
+                 const std::wstring& arguments = {});
   ~RunningProgram();  // ends it if it still runs
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,37 @@ class ResourcesTest : public testing::Test {
     if (!query(L"\\StringFileInfo\\040904B0\\" + name, &value, &length)) return L"<absent>";
     return static_cast<const wchar_t*>(value);
   }
+  // The names of the record's strings, read from its blocks (VerQueryValue
+  // finds a name only when asked for it), in their order.
+  std::vector<std::wstring> stringNames() {
+    std::vector<std::wstring> names;
+    const auto* record = reinterpret_cast<const BYTE*>(version_.data());
+    const BYTE* end = record + std::min<size_t>(*reinterpret_cast<const WORD*>(record), version_.size());
+    // A block: its length, the value's length, its type, its name, then
+    // (each aligned to 4 bytes) its value and its child blocks.
+    const auto childrenOf = [](const BYTE* block, size_t valueBytes) {
+      const auto* name = reinterpret_cast<const wchar_t*>(block + 6);
+      const BYTE* value = block + 6 + (wcslen(name) + 1) * sizeof(wchar_t);
+      value = block + ((value - block + 3) & ~3);
+      return block + ((value + valueBytes - block + 3) & ~3);
+    };
+    const auto nameOf = [](const BYTE* block) { return std::wstring(reinterpret_cast<const wchar_t*>(block + 6)); };
+    const auto next = [](const BYTE* block) {
+      return block + ((*reinterpret_cast<const WORD*>(block) + 3) & ~3);
+    };
+    const auto* fixed = childrenOf(record, reinterpret_cast<const WORD*>(record)[1]);
+    for (const BYTE* info = fixed; info < end; info = next(info)) {
+      if (nameOf(info) != L"StringFileInfo") continue;
+      const BYTE* infoEnd = info + *reinterpret_cast<const WORD*>(info);
+      for (const BYTE* table = childrenOf(info, 0); table < infoEnd; table = next(table)) {
+        const BYTE* tableEnd = table + *reinterpret_cast<const WORD*>(table);
+        for (const BYTE* entry = childrenOf(table, 0); entry < tableEnd; entry = next(entry))
+          names.push_back(nameOf(entry));
+      }
+    }
+    return names;
+  }
+
   std::string resource(LPCWSTR type, LPCWSTR name) {
     HRSRC found = FindResourceW(module_, name, type);
     if (!found) return {};
@@ -73,12 +106,10 @@ TEST_F(ResourcesTest, VersionRecordHoldsExactlyTheGivenFields) {
   EXPECT_EQ(string(L"ProductName"), L"Lorvanta");
   EXPECT_EQ(string(L"InternalName"), L"Lorvanta");
   EXPECT_EQ(string(L"OriginalFilename"), L"Lorvanta.exe");
-  EXPECT_EQ(string(L"FileDescription"), L"Lorvanta, code 455 (SSP) registration");
   EXPECT_EQ(string(L"CompanyName"), L"The Lorvanta developers");
-  EXPECT_EQ(string(L"LegalCopyright"), L"Copyright (C) 2026 The Lorvanta developers. MIT License.");
-  EXPECT_EQ(string(L"Comments"),
-            L"Adds attachment-document code 455 (SSP) to the export-declaration database dbQOR.mdb");
-  EXPECT_EQ(string(L"LegalTrademarks"), L"<absent>");
+  // Nothing else: no description, comment or legal-notice fields.
+  EXPECT_EQ(stringNames(), (std::vector<std::wstring>{L"CompanyName", L"FileVersion", L"InternalName",
+                                                       L"OriginalFilename", L"ProductName", L"ProductVersion"}));
 }
 
 TEST_F(ResourcesTest, ManifestAsksForCommonControls6AndDpiAwareness) {

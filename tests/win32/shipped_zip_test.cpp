@@ -71,7 +71,7 @@ TEST(ShippedZip, StartsReadsItsIniOnOkAndEndsOnCancelWithZero) {
 
 // As a deployment script runs it, with the log beside the exe (a folder
 // name with a blank and non-ASCII letters): no window, the answer printed
-// and logged, exit status 1 (no Jet provider under Wine).
+// and logged on one line, exit status 1 (no Jet provider under Wine).
 TEST(ShippedZip, UnattendedRunPrintsAndLogsTheAnswer) {
   const std::wstring program = windowsPathOfHostPath(environment(L"LORVANTA_SHIPPED_PROGRAM"));
   ASSERT_FALSE(program.empty()) << "LORVANTA_SHIPPED_PROGRAM names no program";
@@ -86,8 +86,15 @@ TEST(ShippedZip, UnattendedRunPrintsAndLogsTheAnswer) {
   EXPECT_EQ(run.output, answer);
   EXPECT_FALSE(run.showedAWindow);
   std::ifstream in(log.c_str(), std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "\xEF\xBB\xBF" + answer);
+  const std::string logged(std::istreambuf_iterator<char>(in), {});
   in.close();
+  // One line for the run, labelled (unattended_e2e_test.cpp checks each label).
+  EXPECT_TRUE(logged.starts_with("\xEF\xBB\xBF" "20")) << logged;
+  EXPECT_NE(logged.find(" | computer="), std::string::npos) << logged;
+  EXPECT_TRUE(logged.ends_with(" | folder=C:\\Tarvosel\\QOR54 | Insert gagal. | Provider cannot be found. It may "
+                               "not be properly installed.\r\n"))
+      << logged;
+  EXPECT_EQ(logged.find("\r\n"), logged.size() - 2) << logged;
   DeleteFileW(log.c_str());
 }
 

@@ -30,6 +30,9 @@ const std::string kConnectionString =
 const std::string kQuery = "\"Select * From tblTabel Where KdTab = '06' And KdRec = '455'\"";
 const std::string kMissing = "VT_ERROR 0x80020004";  // an optional argument left out
 
+std::wstring wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+std::string narrow(const std::wstring& ascii) { return std::string(ascii.begin(), ascii.end()); }
+
 Lines opening() {
   return {"create Connection#1",
           "Connection#1.put_ConnectionString " + kConnectionString,
@@ -48,7 +51,8 @@ Lines addingCode455(const std::string& updateOutcome) {
           "Recordset#1.Update " + kMissing + " " + kMissing + updateOutcome};
 }
 
-// The program reads the description from the connection's Errors collection.
+// Without the thread's error object, the program reads the description from
+// the connection's Errors collection.
 Lines readingTheError(const std::string& description) {
   return {"create Errors#1",
           "Connection#1.get_Errors -> Errors#1",
@@ -74,11 +78,16 @@ struct Case {
   const char* description;  // of the failure; none when the registration succeeds
   Lines beforeTheBox;       // the log when the message box shows
   Lines afterTheBox;        // what follows once it is closed
+  const wchar_t* errorObject = nullptr;  // ado_standin::kErrorsOnly: none for the thread
 };
 
 constexpr char kFileMissing[] = "Could not find file 'C:\\Data QOR\\dbQOR.mdb'.";
 constexpr char kTableMissing[] = "Cannot find the input table or query 'tblTabel'.";
 constexpr char kDuplicate[] = "The changes would create duplicate values in the index.";
+// ADO's own text for a field the record set does not have.
+constexpr char kNoSuchField[] =
+    "Item cannot be found in the collection corresponding to the requested name or ordinal.";
+const std::string kJetDuplicateKey = narrow(ado_standin::kDuplicateKeyDescription);
 const std::string kFailed = " -> 0x80004005";
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -86,21 +95,36 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 std::vector<Case> cases() {
   Lines openingFails = opening();
   openingFails.back() += kFailed;
+  const Lines connectionOpenFails = {"create Connection#1",
+                                     "Connection#1.put_ConnectionString " + kConnectionString,
+                                     "Connection#1.Open null null null -1" + kFailed};
+  Lines singkatMissing = addingCode455("");
+  singkatMissing.pop_back();
+  singkatMissing.back() += " -> 0x800A0CC1";
+  // The description comes from the thread's error object, as ADO sets it;
+  // the Errors collection is read only without one.
   return {
       {"RowMissing", ado_standin::kRowMissing, nullptr,
        joined({opening(), addingCode455(""), kBothReleased}), {}},
       {"RowThere", ado_standin::kRowThere, nullptr,
        joined({opening(), {"Recordset#1.get_EOF -> false"}, kBothReleased}), {}},
       // No record set is made: the connection alone goes after the box.
-      {"ConnectionOpenFails", ado_standin::kConnectionOpenFails, kFileMissing,
-       joined({{"create Connection#1", "Connection#1.put_ConnectionString " + kConnectionString,
-                "Connection#1.Open null null null -1" + kFailed},
-               readingTheError(kFileMissing)}),
+      {"ConnectionOpenFails", ado_standin::kConnectionOpenFails, kFileMissing, connectionOpenFails,
        {"release Connection#1"}},
-      {"RecordsetOpenFails", ado_standin::kRecordsetOpenFails, kTableMissing,
-       joined({openingFails, readingTheError(kTableMissing)}), kBothReleased},
-      {"UpdateFails", ado_standin::kUpdateFails, kDuplicate,
-       joined({opening(), addingCode455(kFailed), readingTheError(kDuplicate)}), kBothReleased},
+      {"ConnectionOpenFailsWithErrorsOnly", ado_standin::kConnectionOpenFails, kFileMissing,
+       joined({connectionOpenFails, readingTheError(kFileMissing)}), {"release Connection#1"},
+       ado_standin::kErrorsOnly},
+      {"RecordsetOpenFails", ado_standin::kRecordsetOpenFails, kTableMissing, openingFails, kBothReleased},
+      {"UpdateFails", ado_standin::kUpdateFails, kDuplicate, joined({opening(), addingCode455(kFailed)}),
+       kBothReleased},
+      {"UpdateFailsWithErrorsOnly", ado_standin::kUpdateFails, kDuplicate,
+       joined({opening(), addingCode455(kFailed), readingTheError(kDuplicate)}), kBothReleased,
+       ado_standin::kErrorsOnly},
+      {"UpdateFailsOnADuplicateKey", ado_standin::kDuplicateKey, kJetDuplicateKey.c_str(),
+       joined({opening(), addingCode455(" -> 0x80040E2F")}), kBothReleased},
+      // ADO's own failure: nothing in Errors, the error object alone.
+      {"AFieldTheTableLacks", ado_standin::kSingkatMissing, kNoSuchField, joined({opening(), singkatMissing}),
+       kBothReleased},
   };
 }
 
@@ -156,8 +180,6 @@ HWND okButtonOf(HWND box) {
   return nullptr;
 }
 
-std::wstring wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
-
 std::wstring hostPath(const char* path) { return windowsPathOfHostPath(wide(path)); }
 
 class StandinE2eTest : public testing::TestWithParam<Case> {
@@ -169,12 +191,13 @@ class StandinE2eTest : public testing::TestWithParam<Case> {
     const char* description = GetParam().description;
     SetEnvironmentVariableW(ado_standin::kDescriptionVariable,
                             description ? wide(description).c_str() : nullptr);
+    SetEnvironmentVariableW(ado_standin::kErrorObjectVariable, GetParam().errorObject);
     ASSERT_NO_THROW(registration_.emplace(hostPath(LORVANTA_ADO_STANDIN)));
   }
   void TearDown() override {
     registration_.reset();
     for (const wchar_t* name : {ado_standin::kLogVariable, ado_standin::kAnswerVariable,
-                                ado_standin::kDescriptionVariable})
+                                ado_standin::kDescriptionVariable, ado_standin::kErrorObjectVariable})
       SetEnvironmentVariableW(name, nullptr);
     DeleteFileW(log_.c_str());
   }

@@ -39,22 +39,32 @@ struct Case {
   const char* description;    // of the stand-in's failure, or none
   long exitStatus;
   std::string output;
-  bool writes;                // AddNew and Update called
+  bool adds;                  // AddNew called
+  bool updates;               // Update called
 };
 
 constexpr char kFileMissing[] = "Could not find file 'C:\\Data QOR\\dbQOR.mdb'.";
 constexpr char kDuplicate[] = "The changes would create duplicate values in the index.";
+constexpr char kNoSuchField[] =
+    "Item cannot be found in the collection corresponding to the requested name or ordinal.";
+const std::wstring kJetDuplicateKey = ado_standin::kDuplicateKeyDescription;
 
 TEST(StandinUnattended, AnswersExitStatusesAndCalls) {
   const Case cases[] = {
-      {L"/folder \"C:\\Data QOR\" /quiet", ado_standin::kRowMissing, nullptr, 0, "Selesai\r\n", true},
-      {L"/folder \"C:\\Data QOR\" /quiet", ado_standin::kRowThere, nullptr, 0, "Selesai\r\n", false},
+      {L"/folder \"C:\\Data QOR\" /quiet", ado_standin::kRowMissing, nullptr, 0, "Selesai\r\n", true, true},
+      {L"/folder \"C:\\Data QOR\" /quiet", ado_standin::kRowThere, nullptr, 0, "Selesai\r\n", false, false},
       {L"/folder \"C:\\Data QOR\" /quiet", ado_standin::kUpdateFails, kDuplicate, 1,
-       std::string("Insert gagal.\r\n") + kDuplicate + "\r\n", true},
-      {L"/folder \"C:\\Data QOR\" /check", ado_standin::kRowThere, nullptr, 0, "Kode 455 sudah ada.\r\n", false},
-      {L"/folder \"C:\\Data QOR\" /check", ado_standin::kRowMissing, nullptr, 3, "Kode 455 belum ada.\r\n", false},
+       std::string("Insert gagal.\r\n") + kDuplicate + "\r\n", true, true},
+      {L"/folder \"C:\\Data QOR\" /quiet", ado_standin::kDuplicateKey, nullptr, 1,
+       "Insert gagal.\r\n" + std::string(kJetDuplicateKey.begin(), kJetDuplicateKey.end()) + "\r\n", true, true},
+      {L"/folder \"C:\\Data QOR\" /quiet", ado_standin::kSingkatMissing, nullptr, 1,
+       std::string("Insert gagal.\r\n") + kNoSuchField + "\r\n", true, false},
+      {L"/folder \"C:\\Data QOR\" /check", ado_standin::kRowThere, nullptr, 0, "Kode 455 sudah ada.\r\n", false,
+       false},
+      {L"/folder \"C:\\Data QOR\" /check", ado_standin::kRowMissing, nullptr, 3, "Kode 455 belum ada.\r\n", false,
+       false},
       {L"/folder \"C:\\Data QOR\" /check", ado_standin::kConnectionOpenFails, kFileMissing, 1,
-       std::string("Pemeriksaan gagal.\r\n") + kFileMissing + "\r\n", false},
+       std::string("Pemeriksaan gagal.\r\n") + kFileMissing + "\r\n", false, false},
   };
   wchar_t folder[MAX_PATH];
   wchar_t log[MAX_PATH];
@@ -75,8 +85,8 @@ TEST(StandinUnattended, AnswersExitStatusesAndCalls) {
     EXPECT_EQ(run.output, c.output);
     EXPECT_FALSE(run.showedAWindow);
     const std::vector<std::string> calls = logLines(log);
-    EXPECT_EQ(logged(calls, ".AddNew"), c.writes);
-    EXPECT_EQ(logged(calls, ".Update"), c.writes);
+    EXPECT_EQ(logged(calls, ".AddNew"), c.adds);
+    EXPECT_EQ(logged(calls, ".Update"), c.updates);
     EXPECT_EQ(calls.empty() ? "" : calls.back(), "release Connection#1") << "the last object released";
   }
   registration.reset();

@@ -1,6 +1,6 @@
 // Lorvanta.exe's unattended mode from outside, as a deployment script runs
-// it: the answer on standard output and in the log, the exit status, and no
-// window. Wine has no Jet provider, so every run that reaches the database
+// it: the answer on standard output, a line per run in the log, the exit
+// status, and no window. Wine has no Jet provider, so every run that reaches the database
 // ends at "Provider cannot be found".
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 
 #include "app_driver.h"
@@ -53,11 +54,12 @@ TEST(Unattended, AnswersExitStatusesAndNoWindow) {
       {L"/FOLDER \"C:\\Program Files\\Tarvosel QOR54\" /Quiet", 1, "Insert gagal.\r\n" + kNoProvider},
       {L"-folder:C:\\Tarvosel\\QOR54 -quiet", 1, "Insert gagal.\r\n" + kNoProvider},
       {L"/folder C:\\Tarvosel\\QOR54 /check", 1, "Pemeriksaan gagal.\r\n" + kNoProvider},
-      {L"/Check /Folder C:\\Tarvosel\\QOR54 /Quiet", 1, "Pemeriksaan gagal.\r\n" + kNoProvider},
+      {L"/Check /Folder C:\\Tarvosel\\QOR54 /Quiet", 2, "/quiet and /check exclude each other.\r\n" + kUsage},
       {L"/bogus /quiet", 2, "Unknown option: /bogus\r\n" + kUsage},
       {L"/folder C:\\Tarvosel\\QOR54", 2, "/folder needs /quiet or /check.\r\n" + kUsage},
       {L"/quiet", 2, "/quiet, /check and /log need /folder PATH.\r\n" + kUsage},
-      {L"/folder C:\\x /quiet extra", 2, "Unexpected argument: extra\r\n" + kUsage},
+      // No option: ignored.
+      {L"/folder C:\\x /quiet extra.mdb", 1, "Insert gagal.\r\n" + kNoProvider},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.arguments, c.arguments + wcslen(c.arguments)));
@@ -78,17 +80,35 @@ TEST(Unattended, HelpIsPrintedWithExitZero) {
   EXPECT_FALSE(run.showedAWindow);
 }
 
-TEST(Unattended, LogGetsEachAnswerAppended) {
+// Two PCs (their COMPUTERNAME) and two users write into one log: a line
+// each, labelled, with the answer and its reason on that line.
+TEST(Unattended, LogGetsALabelledLinePerRun) {
   LogFolder folder;
   const std::wstring log = L"\"" + folder.file() + L"\"";
+  SetEnvironmentVariableW(L"COMPUTERNAME", L"PC-KASIR-01");
+  SetEnvironmentVariableW(L"USERNAME", L"budi");
   const ConsoleRun first = runWithPipedOutput(programPath(), L"/folder C:\\Tarvosel\\QOR54 /quiet /log " + log);
-  const ConsoleRun second = runWithPipedOutput(programPath(), L"/LOG " + log + L" /folder C:\\Tarvosel\\QOR54 /check");
+  SetEnvironmentVariableW(L"COMPUTERNAME", L"PC-GUDANG-02");
+  SetEnvironmentVariableW(L"USERNAME", L"sari");
+  const ConsoleRun second =
+      runWithPipedOutput(programPath(), L"/LOG " + log + L" /folder \"D:\\Data QOR\" /check");
+  SetEnvironmentVariableW(L"COMPUTERNAME", nullptr);
+  SetEnvironmentVariableW(L"USERNAME", nullptr);
   EXPECT_EQ(first.exitStatus, 1);
   EXPECT_EQ(second.exitStatus, 1);
+  // Standard output keeps the answer's own lines.
   EXPECT_EQ(second.output, "Pemeriksaan gagal.\r\n" + kNoProvider);
+
+  const std::string stamp = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)";
+  const std::string version = std::string(" \\| version=") + LORVANTA_VERSION_TEXT_UTF8;
+  const std::string reason = R"( \| Provider cannot be found\. It may not be properly installed\.\r\n)";
   // The byte-order mark once, at the start of the new file.
-  EXPECT_EQ(fileBytes(folder.file()),
-            "\xEF\xBB\xBFInsert gagal.\r\n" + kNoProvider + "Pemeriksaan gagal.\r\n" + kNoProvider);
+  const std::regex expected("\xEF\xBB\xBF" + stamp + R"( \| computer=PC-KASIR-01 \| user=budi)" + version +
+                            R"( \| folder=C:\\Tarvosel\\QOR54 \| Insert gagal\.)" + reason + stamp +
+                            R"( \| computer=PC-GUDANG-02 \| user=sari)" + version +
+                            R"( \| folder=D:\\Data QOR \| Pemeriksaan gagal\.)" + reason);
+  const std::string written = fileBytes(folder.file());
+  EXPECT_TRUE(std::regex_match(written, expected)) << written;
 }
 
 TEST(Unattended, ALogThatCannotBeOpenedStopsTheRun) {

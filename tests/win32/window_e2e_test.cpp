@@ -165,6 +165,18 @@ TEST(WindowE2eTest, CancelEndsTheProgramWithStatusZero) {
   EXPECT_EQ(program.waitForExit(), 0);
 }
 
+// Windows starts a program with the path of a file dropped on it: no option,
+// so the window opens as without it.
+TEST(WindowE2eTest, AFileDroppedOnTheProgramOpensTheWindow) {
+  for (const wchar_t* arguments : {L"C:\\somefile.mdb", L"\"C:\\Data QOR\\dbQOR.mdb\" other.txt"}) {
+    RunningProgram program(programPath(), programFolder(), arguments);
+    ASSERT_NE(program.mainWindow(), nullptr);
+    EXPECT_EQ(textOf(program.mainWindow()), L"Insert Kode 455 - Surat Setor Pajak (SSP)");
+    program.click(program.control(L"Button", L"Cancel"));
+    EXPECT_EQ(program.waitForExit(), 0);
+  }
+}
+
 TEST(WindowE2eTest, CloseButtonEndsTheProgramWithStatusZero) {
   RunningProgram program;
   PostMessageW(program.mainWindow(), WM_SYSCOMMAND, SC_CLOSE, 0);

@@ -1,5 +1,6 @@
 #include "winpath/winpath.h"
 #include "winpath/wine_prefix.h"
+#include "common/utf16.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -98,6 +99,23 @@ TEST_F(WinPathTest, PathsWithoutDriveAreHostPaths) {
   EXPECT_EQ(resolveWindowsPath(u"relative\\folder/dbQOR.mdb"), fs::path("relative/folder/dbQOR.mdb"));
   EXPECT_EQ(resolveWindowsPath(u"/srv/QOR54\\dbQOR.mdb"), fs::path("/srv/QOR54/dbQOR.mdb"));
   EXPECT_EQ(resolveWindowsPath(u""), fs::path());
+}
+
+// The same folder picked with "..." (a host path) finds the file the Windows
+// path finds, whatever the letter case; exact names still win.
+TEST_F(WinPathTest, HostPathsMatchLetterCaseAsWineDoes) {
+  const fs::path qor = prefix_ / "drive_c" / "Tarvosel" / "QOR54";
+  fs::rename(qor / "dbQOR.mdb", qor / "DBQOR.MDB");
+  const std::string host = (prefix_ / "drive_c").string();
+  EXPECT_EQ(resolveWindowsPath(fromUtf8(host + "/tarvosel/qor54/dbQOR.mdb")), qor / "DBQOR.MDB");
+  EXPECT_EQ(resolveWindowsPath(fromUtf8(host + "\\TARVOSEL\\Qor54\\dbqor.mdb")), qor / "DBQOR.MDB");
+  EXPECT_EQ(resolveWindowsPath(u"C:\\Tarvosel\\QOR54\\dbQOR.mdb"), prefix_ / "dosdevices/c:/Tarvosel/QOR54/DBQOR.MDB");
+  std::ofstream(qor / "dbQOR.mdb") << "y";
+  EXPECT_EQ(resolveWindowsPath(fromUtf8(host + "/Tarvosel/QOR54/dbQOR.mdb")), qor / "dbQOR.mdb");
+  // Missing names, "." and "..", and a trailing separator stay as typed.
+  EXPECT_EQ(resolveWindowsPath(fromUtf8(host + "/tarvosel/./qor54/../qor54/")),
+            prefix_ / "drive_c/Tarvosel/./QOR54/../QOR54/");
+  EXPECT_EQ(resolveWindowsPath(fromUtf8(host + "//tarvosel/Missing/x")), prefix_ / "drive_c/Tarvosel/Missing/x");
 }
 
 TEST_F(WinPathTest, DriveCIsTheFolderDosdevicesPointsTo) {

@@ -85,6 +85,9 @@ inline constexpr char kLongValueTag[4] = {'L', 'V', 'A', 'L'};
 // Usage map pages (system global map on page 1, row 0; set bit = free).
 inline constexpr std::uint32_t kGlobalMapPage = 1;
 inline constexpr std::uint32_t kPagesPerBitmapPage = (kPageSize - 4) * 8;
+// Slots of a reference map at 2^31 or more hold junk that some writers leave
+// in unused slots: read as unused.
+inline constexpr std::uint32_t kJunkMapSlot = 0x80000000u;
 
 // TDEF header.
 inline constexpr std::uint32_t kCatalogPage = 2;

@@ -10,6 +10,7 @@
 #include "jet/create/create_table_layout.h"
 #include "jet/create/create_usage_map.h"
 #include "jet/operation/row_insert.h"
+#include "jet/page/page_encoding.h"
 #include "jet/page/random_access_file.h"
 #include "jet/structure/data_page_write.h"
 #include "jet/structure/index_page_write.h"
@@ -182,7 +183,7 @@ std::vector<std::uint8_t> buildDatabase(const DatabaseDesign& design) {
     }
   }
   writeGlobalMap(image, !design.accessMaps);
-  image[0] = newHeaderPage(created, design.password);
+  image[0] = newHeaderPage(created, design.password, design.databaseKey);
 
   // The rows go in as any insert puts them: the catalog first, then each table.
   auto file = std::make_unique<InMemoryFile>(image.bytes());
@@ -200,7 +201,13 @@ std::vector<std::uint8_t> buildDatabase(const DatabaseDesign& design) {
     Table table = tableAt(pager, user[i], entries[i].properties);
     insertAll(pager, table, design.tables[i].rows, created);
   }
-  return written.bytes();
+  // Built plain, encoded whole at the end.
+  std::vector<std::uint8_t> bytes = written.bytes();
+  const PageEncoding encoding(design.databaseKey);
+  for (std::size_t at = format::kPageSize; encoding.encoded() && at < bytes.size(); at += format::kPageSize) {
+    encoding.apply(static_cast<std::uint32_t>(at / format::kPageSize), std::span(bytes).subspan(at, format::kPageSize));
+  }
+  return bytes;
 }
 
 }  // namespace lorvanta::jet::create

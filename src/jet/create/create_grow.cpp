@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "common/registration_row.h"
 #include "jet/base/bytes.h"
 #include "jet/base/error.h"
 #include "jet/create/create_bulk_insert.h"
+#include "jet/create/create_global_window.h"
 #include "jet/create/create_header.h"
 #include "jet/operation/row_insert.h"
 #include "jet/operation/update_session.h"
@@ -86,18 +88,24 @@ std::uint64_t growRows(const std::filesystem::path& path, const std::u16string& 
 }
 
 std::uint64_t growToSize(const std::filesystem::path& path, const std::u16string& password,
-                         const std::u16string& table, std::uint64_t bytes) {
+                         const std::u16string& table, std::uint64_t bytes, GlobalMapGrowth growth) {
   Generator g = generatorFor(path, password, table);
   std::uint64_t added = 0;
   std::uint64_t step = 1000;
+  std::uint64_t perRow = 0;
   while (std::filesystem::file_size(path) < bytes) {
+    if (growth == GlobalMapGrowth::Slide) {
+      // No step may outrun the window, or the engine would lengthen the row.
+      const std::uint64_t room = std::uint64_t{keepGlobalMapWindowAhead(path, password)} * kPageSize;
+      step = std::min(step, perRow ? std::max<std::uint64_t>(1, room / perRow / 2) : 50);
+    }
     const std::uint64_t before = std::filesystem::file_size(path);
     const std::uint64_t n = insertRows(path, password, table, g.take(step));
     added += n;
     const std::uint64_t grown = std::filesystem::file_size(path) - before;
     if (n == 0) break;
     // The next step aims at the target from what a row has cost so far.
-    const std::uint64_t perRow = std::max<std::uint64_t>(1, grown / n);
+    perRow = std::max<std::uint64_t>({perRow, 1, grown / n});
     const std::uint64_t left = bytes > before + grown ? bytes - before - grown : 0;
     step = std::clamp<std::uint64_t>(left / perRow + 1, 1, 50000);
   }
@@ -154,7 +162,8 @@ std::uint64_t fillForRegistration(const std::filesystem::path& path, const std::
                                   const std::u16string& table) {
   UpdateSession session(path, password);
   Table t = session.database().table(table);
-  const NewRow registration = textRow(t, u"455", u"Surat Setoran Pajak (SSP)", u"SSP");
+  using namespace registration_row;
+  const NewRow registration = textRow(t, std::u16string(kKdRec), std::u16string(kUraian), std::u16string(kSingkat));
   // What the registration's row and the smallest filler row take on a page.
   const Trial reg = tryRow(session, t, registration, false);
   auto rowSize = [&](const Trial& r) {

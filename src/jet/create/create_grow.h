@@ -11,10 +11,16 @@
 
 namespace lorvanta::jet::create {
 
+// How the global usage map follows the growth: its inline row lengthened in
+// place (as Access does), or its window slid forward (as another widespread
+// writer does; create_global_window.h).
+enum class GlobalMapGrowth { Lengthen, Slide };
+
 // Adds generated rows to `table` until the file holds at least `bytes`.
 // Returns the rows added.
 std::uint64_t growToSize(const std::filesystem::path& path, const std::u16string& password,
-                         const std::u16string& table, std::uint64_t bytes);
+                         const std::u16string& table, std::uint64_t bytes,
+                         GlobalMapGrowth growth = GlobalMapGrowth::Lengthen);
 
 // Adds `rows` generated rows to `table`.
 std::uint64_t growRows(const std::filesystem::path& path, const std::u16string& password,

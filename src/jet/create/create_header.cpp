@@ -6,6 +6,7 @@
 #include "jet/base/bytes.h"
 #include "jet/base/error.h"
 #include "jet/create/create_page_image.h"
+#include "jet/page/rc4.h"
 #include "jet/structure/header.h"
 
 namespace lorvanta::jet::create {
@@ -39,7 +40,7 @@ void checkNewPassword(const std::u16string& password) {
   }
 }
 
-PageData newHeaderPage(double creationDate, const std::u16string& password) {
+PageData newHeaderPage(double creationDate, const std::u16string& password, std::uint32_t databaseKey) {
   checkNewPassword(password);
   PageData page{};
   page[1] = 0x01;
@@ -47,7 +48,7 @@ PageData newHeaderPage(double creationDate, const std::u16string& password) {
   page[format::kHeaderVersion] = format::kVersionJet4;
   std::memcpy(&page[format::kHeaderMaskStart], kFixedStart, sizeof kFixedStart);
   putU16(&page[format::kHeaderCodePage], kCodePage1252);
-  putU32(&page[format::kHeaderDatabaseKey], 0);
+  putU32(&page[format::kHeaderDatabaseKey], databaseKey);
   putU32(&page[kEngineBuild], kEngineBuildValue);
   putU16(&page[format::kHeaderSortOrder], format::kGeneralSortLcid);
   page[format::kHeaderSortVersion] = 0;

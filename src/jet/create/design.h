@@ -64,6 +64,8 @@ struct DatabaseDesign {
   // turned into reference maps by the insert once the file outgrows them.
   // Otherwise user tables and the global map refer to bitmap pages from the start.
   bool accessMaps = false;
+  // Non-zero: the file is encoded with this database key, as Access's "Encode Database" leaves it.
+  std::uint32_t databaseKey = 0;
 };
 
 // Value helpers for row sources.

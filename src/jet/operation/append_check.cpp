@@ -7,6 +7,7 @@
 #include "jet/base/bytes.h"
 #include "jet/base/error.h"
 #include "jet/operation/verify_page.h"
+#include "jet/structure/table_def.h"
 #include "jet/structure/usage_map.h"
 
 namespace lorvanta::jet {
@@ -15,8 +16,6 @@ namespace {
 constexpr MapRef kGlobal{0, format::kGlobalMapPage};
 constexpr std::uint32_t kPerBitmap = format::kPagesPerBitmapPage;
 constexpr std::size_t kBitmapHeader = 4;
-// Slots at 2^31 or more hold junk that other writers leave in unused slots.
-constexpr std::uint32_t kJunkSlot = 0x80000000u;
 
 std::string nameOf(const MapRef& where) {
   if (where.page == kGlobal.page && where.row == kGlobal.row) return "The global usage map (page 1)";
@@ -31,7 +30,7 @@ std::string nameOf(const MapRef& where) {
 
 // Page 1 is not what it must be: damage, whatever its length.
 [[noreturn]] void refusePageOne(const std::string& what) {
-  throwError(ErrorKind::Corrupt, nameOf(kGlobal) + " " + what + "; the file is damaged, and nothing was written.");
+  throwError(ErrorKind::Corrupt, nameOf(kGlobal) + " is damaged: " + what + "; nothing was written.");
 }
 
 std::string pastTheEnd(std::uint32_t page, std::uint32_t filePages) {
@@ -44,12 +43,21 @@ PageRef asRead(Pager& pager, std::uint32_t page) {
   return pager.original(page);
 }
 
+enum class Reach { AtHand, Read };
+
+PageRef imageOf(Pager& pager, std::uint32_t page, Reach reach) {
+  if (reach == Reach::AtHand) return asRead(pager, page);
+  return page < pager.filePageCount() ? pager.original(page) : nullptr;
+}
+
 // Calls visit(page, bit) for every page from `from` below `to` that the map,
-// as the file holds it, has a bit for, where that bit is on a page at hand.
-// A slot of a reference map naming a page past the end is itself refused.
+// as the file holds it, has a bit for, where that bit is on a page at hand
+// (or on any page, with Reach::Read). A slot of a reference map naming a page
+// past the end is itself refused.
 template <class Visit>
-void bitsOf(Pager& pager, const MapRef& where, std::uint32_t from, std::uint32_t to, Visit visit) {
-  const PageRef image = asRead(pager, where.page);
+void bitsOf(Pager& pager, const MapRef& where, std::uint32_t from, std::uint32_t to, Visit visit,
+            Reach reach = Reach::AtHand) {
+  const PageRef image = imageOf(pager, where.page, reach);
   if (!image || from >= to) return;
   RowSlot slot;
   const std::span<const std::uint8_t> row = rowBytes(*image, where.page, where.row, &slot);
@@ -67,12 +75,12 @@ void bitsOf(Pager& pager, const MapRef& where, std::uint32_t from, std::uint32_t
   const std::uint32_t filePages = pager.filePageCount();
   for (std::uint32_t j = 0; j < (row.size() - 1) / 4; ++j) {
     const std::uint32_t ref = bytes.u32(1 + 4 * j);
-    if (ref == 0 || ref >= kJunkSlot) continue;
+    if (ref == 0 || ref >= format::kJunkMapSlot) continue;
     if (ref >= filePages) refuse(where, "refers to its bitmap page at " + pastTheEnd(ref, filePages));
     const std::uint64_t first = std::max<std::uint64_t>(from, std::uint64_t{j} * kPerBitmap);
     const std::uint64_t last = std::min<std::uint64_t>(to, std::uint64_t{j + 1} * kPerBitmap);
     if (first >= last) continue;
-    const PageRef bitmap = asRead(pager, ref);
+    const PageRef bitmap = imageOf(pager, ref, reach);
     if (!bitmap) continue;
     if ((*bitmap)[0] != format::kPageUsageBitmap) {
       refuse(where, "refers to page " + std::to_string(ref) + ", which is not a usage bitmap page");
@@ -84,39 +92,12 @@ void bitsOf(Pager& pager, const MapRef& where, std::uint32_t from, std::uint32_t
   }
 }
 
-// Page 1 as the global map must be: a data page of its own, whose row table
-// holds and whose row 0 is a map starting at page 0. A copy of another page
-// there would have its rows taken for the file's free pages.
+// A copy of another page on page 1 would have its rows taken for the file's
+// free pages.
 void checkPageOne(Pager& pager) {
   const PageRef page1 = asRead(pager, kGlobal.page);
   if (!page1) return;
-  const PageData& image = *page1;
-  if (image[0] != format::kPageData || image[1] != 0x01) {
-    refusePageOne("is on a page of type " + std::to_string(image[0]) + ", not a data page");
-  }
-  const std::uint32_t owner = ByteView(image, kGlobal.page).u32(format::kDataOwner);
-  if (owner != kGlobal.page) {
-    refusePageOne("is on a page that says it belongs to page " + std::to_string(owner) +
-                  ", not to page 1: page 1 holds a copy of another page");
-  }
-  std::vector<RowSlot> slots;
-  try {
-    slots = readRowSlots(image, kGlobal.page);
-  } catch (const JetError& e) {
-    refusePageOne(std::string("is on a page whose row table is damaged: ") + e.what());
-  }
-  if (auto free = freeSpaceProblem(image, kGlobal.page)) refusePageOne("is on a damaged page: " + *free);
-  const RowSlot* row0 = slots.empty() ? nullptr : &slots[0];
-  const std::span<const std::uint8_t> row =
-      row0 ? std::span<const std::uint8_t>(image).subspan(row0->start, row0->end - row0->start)
-           : std::span<const std::uint8_t>();
-  const bool inlineFromZero = row.size() >= MapRow::kInlineHeader && row[0] == 0 &&
-                              ByteView(row, kGlobal.page, row0->start).u32(1) == 0;
-  const bool reference = row.size() >= MapRow::kInlineHeader && row[0] == 1;
-  if (!row0 || !row0->live() || !(inlineFromZero || reference)) {
-    refusePageOne("is not a map of the whole file (row 0 of page 1 is missing, deleted, too short, of an "
-                  "unknown type or does not start at page 0)");
-  }
+  if (auto problem = globalMapPageProblem(*page1)) refusePageOne(*problem);
 }
 
 std::vector<MapRef> mapsOf(const TableDef& def) {
@@ -132,22 +113,30 @@ std::vector<MapRef> mapsOf(const TableDef& def) {
 
 }  // namespace
 
-void checkFileLengthAgreesWithMaps(Pager& pager, const Table& table) {
+void checkFileLengthAgreesWithMaps(Pager& pager, const Table& table, std::span<const std::uint32_t> tableDefs) {
   const std::uint32_t filePages = pager.filePageCount();
   checkPageOne(pager);
-  for (const MapRef& where : mapsOf(table.def)) {
-    bitsOf(pager, where, filePages, format::kMaxPages, [&](std::uint32_t page, bool inMap) {
-      if (inMap) refuse(where, "lists " + pastTheEnd(page, filePages));
-    });
-  }
-  // Only the pages the commit appends: a clear bit past the end does no harm
-  // until a page is put there.
-  bitsOf(pager, kGlobal, filePages, pager.pageCount(), [&](std::uint32_t page, bool free) {
-    if (!free) {
-      refuse(kGlobal, "marks " + pastTheEnd(page, filePages) +
-                          ", as in use: a new page there would have two owners");
+  auto noneListedPastTheEnd = [&](const TableDef& def, Reach reach) {
+    for (const MapRef& where : mapsOf(def)) {
+      bitsOf(
+          pager, where, filePages, format::kMaxPages,
+          [&](std::uint32_t page, bool inMap) {
+            if (inMap) refuse(where, "lists " + pastTheEnd(page, filePages));
+          },
+          reach);
     }
-  });
+  };
+  noneListedPastTheEnd(table.def, Reach::AtHand);
+  // A page the commit appends that the global map calls in use is no damage
+  // by itself (Access leaves bits clear past the end); it is when a table,
+  // index or long-value column lists it, as in a copy that lost its last
+  // pages. Only then are every table's maps read.
+  bool inUse = false;
+  bitsOf(pager, kGlobal, filePages, pager.pageCount(), [&](std::uint32_t, bool free) { inUse = inUse || !free; });
+  if (!inUse) return;
+  for (std::uint32_t tdef : tableDefs) {
+    noneListedPastTheEnd(tdef == table.def.page ? table.def : readTableDef(pager, tdef), Reach::Read);
+  }
 }
 
 }  // namespace lorvanta::jet

@@ -10,13 +10,14 @@ std::unique_ptr<Database> Database::open(std::unique_ptr<RandomAccessFile> file,
   std::unique_ptr<Database> db(new Database(std::move(file)));
   PageRef page0 = db->pager_.page(0);
   db->header_ = readHeader(*page0);
+  db->pager_.useDatabaseKey(db->header_.databaseKey);
   checkPassword(*page0, password);
   if (!db->header_.generalLegacySortOrder()) {
     db->writeRefusal_ =
         "The database uses a sort order other than General (legacy); it can be read but not "
         "changed.";
   } else if (!db->pager_.writable()) {
-    db->writeRefusal_ = "The database file was opened read-only.";
+    db->writeRefusal_ = "Cannot update. Database or object is read-only.";
   }
   db->catalog_ = readCatalog(db->pager_);
   return db;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "common/utf16.h"
 #include "jet/base/bytes.h"
@@ -55,14 +56,11 @@ std::vector<std::string> indexPageProblems(Pager& pager, const TableDef& def, co
   const IndexPageView view(image, number, def.page);
   const IndexPageHeader& page = view.header();
   std::vector<std::string> problems = indexLinkProblems(view, pager.filePageCount());
-  for (std::uint32_t linked : {page.prev, page.next}) {
-    if (linked == 0 || linked >= pager.filePageCount()) continue;
-    const std::optional<bool> held =
-        rewritten ? mapHolds(pager, index.usageMap, linked) : holdsAtHand(pager, index.usageMap, linked);
-    if (held == false) {
-      problems.push_back("index page " + std::to_string(number) + " links to page " + std::to_string(linked) +
-                         ", which is not in the index's usage map");
-    }
+  for (std::string& p : indexSiblingProblems(view, pager.filePageCount(), [&](std::uint32_t linked) {
+         return rewritten ? std::optional<bool>(mapHolds(pager, index.usageMap, linked))
+                          : holdsAtHand(pager, index.usageMap, linked);
+       })) {
+    problems.push_back(std::move(p));
   }
   if (!page.leaf()) return problems;
   KeyBytes buffer, previous;
@@ -109,8 +107,8 @@ void checkPagesRead(Pager& pager, const Table& table) {
   for (std::uint32_t p : pager.stagedPages()) {
     if (p < pager.filePageCount()) rewritten.push_back(p);
   }
-  for (std::uint32_t p = 0; p < pager.filePageCount(); ++p) {
-    if (pager.atHand(p) && !std::binary_search(rewritten.begin(), rewritten.end(), p)) read.push_back(p);
+  for (std::uint32_t p : pager.pagesAtHand()) {
+    if (!std::binary_search(rewritten.begin(), rewritten.end(), p)) read.push_back(p);
   }
   auto refuse = [&](std::uint32_t p, bool rewrites, const std::string& problem) {
     throwError(ErrorKind::Corrupt, "Table '" + toUtf8(table.entry.name) + "': the insert " +
@@ -125,12 +123,18 @@ void checkPagesRead(Pager& pager, const Table& table) {
     if (!problems.empty()) refuse(p, rewrites, problems.front());
     rows.emplace(p, PageRows{image, readRowSlots(*image, p)});
   };
-  std::vector<bool> isData(pager.filePageCount(), false);
+  std::set<std::uint32_t> isData;
   for (std::uint32_t p : rewritten) {
-    if ((isData[p] = owned(p))) checkData(p, true);
+    if (owned(p)) {
+      isData.insert(p);
+      checkData(p, true);
+    }
   }
   for (std::uint32_t p : read) {
-    if ((isData[p] = ownedRead(p))) checkData(p, false);
+    if (ownedRead(p)) {
+      isData.insert(p);
+      checkData(p, false);
+    }
   }
   auto checkOther = [&](std::uint32_t p, bool rewrites) {
     const PageRef image = pager.original(p);
@@ -164,10 +168,10 @@ void checkPagesRead(Pager& pager, const Table& table) {
     if (!problems.empty()) refuse(p, rewrites, problems.front());
   };
   for (std::uint32_t p : rewritten) {
-    if (!isData[p]) checkOther(p, true);
+    if (!isData.count(p)) checkOther(p, true);
   }
   for (std::uint32_t p : read) {
-    if (!isData[p]) checkOther(p, false);
+    if (!isData.count(p)) checkOther(p, false);
   }
 }
 

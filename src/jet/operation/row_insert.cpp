@@ -64,7 +64,9 @@ Pager& writablePager(Database& db) {
 
 }  // namespace
 
-RowBatch::RowBatch(Database& db, Table& table, double now) : RowBatch(writablePager(db), table, now) {}
+RowBatch::RowBatch(Database& db, Table& table, double now) : RowBatch(writablePager(db), table, now) {
+  for (const CatalogEntry& entry : db.catalog().tables(true)) tableDefs_.push_back(entry.tableDefPage());
+}
 
 RowBatch::RowBatch(Pager& pager, Table& table, double now)
     : pager_(pager), table_(table), now_(now), allocator_(pager) {
@@ -150,7 +152,7 @@ void RowBatch::commit(Journal& journal) {
     if (def.lastAutonumber != original_.lastAutonumber) putU32(&def.buffer[kTdefAutonumber], def.lastAutonumber);
     indexes_->stage();
     stageTableDef(pager, def);
-    checkFileLengthAgreesWithMaps(pager, table_);
+    checkFileLengthAgreesWithMaps(pager, table_, tableDefs_);
     checkPagesRead(pager, table_);
     pager.commit(journal);
     open_ = false;

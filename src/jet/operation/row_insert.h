@@ -63,6 +63,7 @@ class RowBatch {
   AppendingPageAllocator allocator_;
   std::unique_ptr<LongValueWriter> longValues_;
   std::optional<RoomCursor> room_;  // pages in the free-space map to try
+  std::vector<std::uint32_t> tableDefs_;  // every table's, for the checks before a commit
   bool scannedAutonumber_ = false;
   bool broken_ = false;
   bool open_ = true;

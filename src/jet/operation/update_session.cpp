@@ -28,9 +28,22 @@ std::string firstProblem(Database& db, const CheckObserver& observer) {
   return {};
 }
 
+// Once the file is found whole, the set-aside journals get names that say
+// so, and later opens do not check it again. Where they cannot be renamed,
+// the next open checks once more: that costs time, not safety.
+std::string recordSound(FileSystem& fs, const UpdateFile& opened) {
+  try {
+    const std::vector<std::filesystem::path> renamed = recordCheckedWhole(fs, opened.setAside);
+    if (renamed.size() != 1) return {};
+    return " It was renamed '" + opened.setAside.front().beside(renamed.front().filename().string()).shown + "'.";
+  } catch (const JetError&) {
+    return {};
+  }
+}
+
 // After an interrupted update that could not be undone, the file may hold
 // part of it: nothing is written to a file that fails the check.
-void checkWhole(const UpdateFile& opened, Database* db, const std::string& openError,
+void checkWhole(FileSystem& fs, const UpdateFile& opened, Database* db, const std::string& openError,
                 const CheckObserver& observer) {
   std::string problem = openError;
   if (problem.empty()) {
@@ -40,19 +53,21 @@ void checkWhole(const UpdateFile& opened, Database* db, const std::string& openE
       problem = error.what();
     }
   }
-  if (!opened.refusal.empty()) {
-    if (problem.empty()) {
+  if (problem.empty()) {
+    const std::string renamed = recordSound(fs, opened);
+    if (!opened.refusal.empty()) {
       throwError(ErrorKind::Io, opened.refusal + " The file passes its check, so the saved journal is no longer "
-                                                 "needed and may be deleted; try again.");
+                                                 "needed and may be deleted." + renamed + " Try again.");
     }
+    return;
+  }
+  if (!opened.refusal.empty()) {
     throwError(ErrorKind::Corrupt, opened.refusal + " The file fails its check: " + problem + kRepair);
   }
-  if (!problem.empty()) {
-    throwError(ErrorKind::Corrupt, "An earlier update of the database was interrupted and not undone (its journal "
-                                   "was kept as '" + opened.setAside.front().shown +
-                                       "'), and the file fails its check: " + problem + " Nothing was written." +
-                                       kRepair);
-  }
+  throwError(ErrorKind::Corrupt, "An earlier update of the database was interrupted and not undone (its journal "
+                                 "was kept as '" + opened.setAside.front().shown +
+                                     "'), and the file fails its check: " + problem + " Nothing was written." +
+                                     kRepair);
 }
 
 template <typename Commit>
@@ -95,7 +110,7 @@ void UpdateSession::open(const FileName& database, const std::u16string& passwor
     }
     openError = error.what();
   }
-  if (check) checkWhole(opened, database_.get(), openError, observer);
+  if (check) checkWhole(fileSystem_, opened, database_.get(), openError, observer);
 }
 
 RowLocation UpdateSession::insert(Table& table, const NewRow& row, double now) {

@@ -1,5 +1,6 @@
 #include "jet/operation/verify_allocation.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,20 @@ class PageOwners {
   std::vector<std::string> names_;
 };
 
+// Each index page's previous and next pages are pages of its index.
+void indexPagesLinkInside(Pager& pager, const TableDef& def, const std::vector<std::uint32_t>& pages,
+                          const std::string& owner, VerifyReport& report) {
+  auto inMap = [&](std::uint32_t p) { return std::optional<bool>(std::binary_search(pages.begin(), pages.end(), p)); };
+  for (std::uint32_t p : pages) {
+    const PageRef image = pager.page(p);
+    const std::uint8_t type = (*image)[0];
+    if (type != format::kPageIndexNode && type != format::kPageIndexLeaf) continue;
+    for (const std::string& problem : indexSiblingProblems(IndexPageView(image, p, def.page), pager.pageCount(), inMap)) {
+      report.problems.push_back(owner + ": " + problem);
+    }
+  }
+}
+
 void checkTable(Database& db, const Table& table, const std::vector<bool>& freeGlobally, PageOwners& owners,
                 VerifyReport& report, CheckProgress& progress) {
   Pager& pager = db.pager();
@@ -50,7 +65,10 @@ void checkTable(Database& db, const Table& table, const std::vector<bool>& freeG
     }
   };
   // A reference map's bitmap pages belong to the map: in use, nobody else's.
+  // The page holding the map's row must have a whole row table, as the insert
+  // finds it when it reads that page.
   auto read = [&](const MapRef& where, const std::string& owner) {
+    readRowSlots(*pager.page(where.page), where.page);
     UsageMap map = readUsageMap(pager, where);
     for (std::uint32_t b : map.bitmapPages) {
       if (b != 0) own(b, "the usage bitmap of " + owner);
@@ -78,7 +96,9 @@ void checkTable(Database& db, const Table& table, const std::vector<bool>& freeG
     const RealIndex& index = table.def.realIndexes[i];
     if (!index.usageMap.empty()) {
       const std::string owner = name + " index " + std::to_string(i);
-      for (std::uint32_t p : read(index.usageMap, owner)) own(p, owner);
+      const std::vector<std::uint32_t> pages = read(index.usageMap, owner);
+      for (std::uint32_t p : pages) own(p, owner);
+      indexPagesLinkInside(pager, table.def, pages, name + " index " + std::to_string(i), report);
     }
     if (index.ignoreNulls()) ignoreNulls.push_back(i);
   }
@@ -119,6 +139,10 @@ VerifyReport verifyAllocation(Database& db, CheckProgress& progress) {
   VerifyReport report;
   std::vector<bool> freeGlobally;
   UsageMap global;
+  if (auto problem = globalMapPageProblem(*db.pager().page(format::kGlobalMapPage))) {
+    report.problems.push_back("global usage map: " + *problem);
+    return report;
+  }
   try {
     global = readUsageMap(db.pager(), MapRef{0, format::kGlobalMapPage}, true);
     if (!global.pages.empty()) freeGlobally.resize(global.pages.back() + 1, false);

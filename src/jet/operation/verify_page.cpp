@@ -18,6 +18,29 @@ std::optional<std::string> freeSpaceProblem(const PageData& image, std::uint32_t
          std::to_string(exact);
 }
 
+std::optional<std::string> globalMapPageProblem(const PageData& image) {
+  const std::uint32_t page = format::kGlobalMapPage;
+  if (image[0] != format::kPageData || image[1] != 0x01) {
+    return "page 1 is of type " + std::to_string(image[0]) + ", not a data page";
+  }
+  const std::uint32_t owner = ByteView(image, page).u32(format::kDataOwner);
+  if (owner != page) {
+    return "page 1 says it belongs to page " + std::to_string(owner) + ": page 1 holds a copy of another page";
+  }
+  std::vector<RowSlot> slots;
+  try {
+    slots = readRowSlots(image, page);
+  } catch (const JetError& e) {
+    return std::string("the row table of page 1 is damaged: ") + e.what();
+  }
+  if (auto free = freeSpaceProblem(image, page)) return *free;
+  const std::size_t length = slots.empty() ? 0 : slots[0].end - slots[0].start;
+  if (slots.empty() || !slots[0].live() || length < 5 || image[slots[0].start] > 1) {
+    return "row 0 of page 1, the map itself, is missing, deleted, too short or of an unknown type";
+  }
+  return std::nullopt;
+}
+
 std::vector<std::string> dataPageProblems(Pager& pager, const TableDef& table, const PageData& image,
                                           std::uint32_t page) {
   std::vector<std::string> problems;
@@ -90,6 +113,21 @@ std::vector<std::string> indexLinkProblems(const IndexPageView& view, std::uint3
   check("tail page", page.tail);
   KeyBytes buffer;
   for (std::size_t i = 0; !page.leaf() && i < view.size(); ++i) check("child", nodeChild(view.entry(i, buffer)));
+  return problems;
+}
+
+}  // namespace lorvanta::jet
+
+namespace lorvanta::jet {
+
+std::vector<std::string> indexSiblingProblems(const IndexPageView& view, std::uint32_t pageCount,
+                                              const std::function<std::optional<bool>(std::uint32_t)>& inMap) {
+  std::vector<std::string> problems;
+  for (std::uint32_t linked : {view.header().prev, view.header().next}) {
+    if (linked == 0 || linked >= pageCount || inMap(linked) != false) continue;
+    problems.push_back("index page " + std::to_string(view.header().number) + " links to page " +
+                       std::to_string(linked) + ", which is not in the index's usage map");
+  }
   return problems;
 }
 

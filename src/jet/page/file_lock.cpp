@@ -11,6 +11,7 @@
 
 #include "jet/base/error.h"
 #include "common/wine_names.h"
+#include "jet/page/file_system.h"
 
 namespace lorvanta::jet {
 namespace {
@@ -81,12 +82,10 @@ bool sameFile(int fd, const FileName& name) {
          open.st_ino == named.st_ino;
 }
 
-// A lock file we made gets the database's mode and group: it is as private as the database.
+// A lock file we made is as private as the database (givePermissionsOf).
 void likeDatabase(int fd, int databaseFd) {
   struct stat st {};
-  if (::fstat(databaseFd, &st) != 0) return;
-  (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
-  (void)::fchmod(fd, st.st_mode & 0666);
+  if (::fstat(databaseFd, &st) != 0 || givePermissionsOf(fd, st.st_gid, st.st_mode) != 0) (void)::fchmod(fd, 0600);
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 #include "jet/page/file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -51,15 +56,12 @@ std::unique_ptr<RandomAccessFile> PosixFileSystem::create(const FileName& name, 
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, like.empty() ? 0666 : 0600);
   if (fd < 0) ioError("Cannot create the file", name);
   struct stat st {};
+  // Not readable by more than the database is: it holds the old rows.
   if (!like.empty() && ::stat(like.c_str(), &st) == 0) {
-    // Not readable by more than the database is: it holds the old rows.
-    // The group only where we may give it; the mode after, as chown may clear bits.
-    (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
-    if (::fchmod(fd, st.st_mode & 0666) != 0) {
-      int saved = errno;
+    if (int failed = givePermissionsOf(fd, st.st_gid, st.st_mode); failed != 0) {
       ::close(fd);
       ::unlink(path.c_str());
-      errno = saved;
+      errno = failed;
       ioError("Cannot set the permissions of", name);
     }
   }
@@ -86,7 +88,89 @@ std::filesystem::path PosixFileSystem::resolve(const FileName& name) {
   return result;
 }
 
-bool PosixFileSystem::canWrite(const FileName& name) { return ::access(name.host.c_str(), W_OK) == 0; }
+namespace {
+
+bool inGroup(gid_t group) {
+  if (::getegid() == group) return true;
+  const int count = ::getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  const int got = ::getgroups(count, groups.data());
+  return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+}
+
+// The immutable and append-only attributes keep root out too.
+bool writeBlocked(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  const bool blocked = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+  ::close(fd);
+  return blocked;
+}
+
+}  // namespace
+
+bool PosixFileSystem::canWrite(const FileName& name) {
+  struct stat st {};
+  if (::stat(name.host.c_str(), &st) != 0) return false;
+  // A file nobody may write was made read-only on purpose, root or not.
+  if ((st.st_mode & 0222) == 0 || writeBlocked(name.host)) return false;
+  const uid_t me = ::geteuid();
+  bool bit = true;
+  if (me != 0) {
+    bit = st.st_uid == me ? (st.st_mode & S_IWUSR) != 0
+          : inGroup(st.st_gid) ? (st.st_mode & S_IWGRP) != 0
+                               : (st.st_mode & S_IWOTH) != 0;
+  }
+  // access() adds what the bits do not show: a read-only mount, an ACL.
+  return bit && ::access(name.host.c_str(), W_OK) == 0;
+}
+
+std::uint32_t PosixFileSystem::owner(const FileName& name) {
+  struct stat st {};
+  if (::lstat(name.host.c_str(), &st) != 0) ioError("Cannot look up the file", name);
+  return st.st_uid;
+}
+
+std::uint32_t PosixFileSystem::runningUser() { return ::geteuid(); }
+
+std::vector<std::string> PosixFileSystem::names(const FileName& folder) {
+  const FileName shown{folderOf(folder.host), folder.shown.empty() ? "." : folder.shown};
+  DIR* dir = ::opendir(shown.host.c_str());
+  if (dir == nullptr) ioError("Cannot list the folder", shown);
+  std::vector<std::string> found;
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string entryName = entry->d_name;
+    if (entryName != "." && entryName != "..") found.push_back(entryName);
+  }
+  const int failed = errno;
+  ::closedir(dir);
+  if (failed != 0) {
+    errno = failed;
+    ioError("Cannot list the folder", shown);
+  }
+  return found;
+}
+
+std::string userText(std::uint32_t uid) {
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  const std::string id = "uid " + std::to_string(uid);
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return id;
+  return "user '" + std::string(found->pw_name) + "' (" + id + ")";
+}
+
+int givePermissionsOf(int fd, std::uint32_t databaseGroup, std::uint32_t databaseMode) {
+  // The group first, as chown may clear bits; it fails where the process
+  // is not in the group.
+  (void)::fchown(fd, static_cast<uid_t>(-1), databaseGroup);
+  struct stat st {};
+  const bool grouped = ::fstat(fd, &st) == 0 && st.st_gid == databaseGroup;
+  return ::fchmod(fd, grouped ? (databaseMode & 0666) : 0600) == 0 ? 0 : errno;
+}
 
 FileKind PosixFileSystem::kind(const FileName& name) {
   struct stat st {};

@@ -5,8 +5,11 @@
 // at any chosen operation.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "jet/page/file_name.h"
 #include "jet/page/random_access_file.h"
@@ -32,8 +35,16 @@ class FileSystem {
   // The absolute path with every symbolic link followed (realpath), so that
   // every path to one file names the same journal and lock file.
   virtual std::filesystem::path resolve(const FileName& name) = 0;
-  // Whether this process may write the file.
+  // Whether this process may write the file: by its permission bits and
+  // owner (root too needs a write bit) and its immutable and append-only
+  // attributes, not by what access() says to root.
   virtual bool canWrite(const FileName& name) = 0;
+  // The user id owning the name itself (a link's own, not its target's).
+  virtual std::uint32_t owner(const FileName& name) = 0;
+  // The effective user id of this process.
+  virtual std::uint32_t runningUser() = 0;
+  // The names of the entries of a folder, "." and ".." left out.
+  virtual std::vector<std::string> names(const FileName& folder) = 0;
   // What the name is, without following a symbolic link or opening anything
   // (a pipe would block the open).
   virtual FileKind kind(const FileName& name) = 0;
@@ -52,10 +63,23 @@ class PosixFileSystem final : public FileSystem {
   std::unique_ptr<RandomAccessFile> openLocked(const FileName& database) override;
   std::filesystem::path resolve(const FileName& name) override;
   bool canWrite(const FileName& name) override;
+  std::uint32_t owner(const FileName& name) override;
+  std::uint32_t runningUser() override;
+  std::vector<std::string> names(const FileName& folder) override;
   FileKind kind(const FileName& name) override;
   void remove(const FileName& name) override;
   void rename(const FileName& from, const FileName& to) override;
   void syncDirectory(const FileName& directory) override;
 };
+
+// A user as messages name it: "user 'name' (uid N)", or "uid N" when the
+// system knows no name for it.
+std::string userText(std::uint32_t uid);
+
+// A file created beside the database (the journal, Jet's lock file) gets the
+// database's group and permission bits; where the group cannot be given, the
+// owner's bits alone, so that it is never readable by more than the database.
+// Returns 0, or the errno of a failed chmod.
+int givePermissionsOf(int fd, std::uint32_t databaseGroup, std::uint32_t databaseMode);
 
 }  // namespace lorvanta::jet

@@ -82,10 +82,10 @@ void RollbackJournal::clear() {
   fileSystem_.remove(journal_);
   try {
     fileSystem_.syncDirectory(journal_.folder());
-  } catch (const JetError& error) {
+  } catch (const JetError&) {
+    // The caller says what is written (uncertain()); the cause is told once.
     state_ = State::Uncertain;
-    throwError(ErrorKind::Io, "The change is written to the database, but may not survive a power cut: " +
-                                  std::string(error.what()));
+    throw;
   }
   state_ = State::Committed;
   originals_.clear();

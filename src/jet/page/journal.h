@@ -35,8 +35,16 @@
 // is read:
 //  - no journal: nothing to do; something else of that name (a folder, a
 //    pipe, a link): refused, nothing is opened;
-//  - a journal without its seal was cut off before its sync, so before the
-//    database was touched: it is deleted;
+//  - a journal owned by anybody but the database's owner, root or the
+//    running user is refused and left alone (requireJournalOwner): in a
+//    folder all may write, a user who may only read the file could plant
+//    one whose "before" images say what he likes;
+//  - a journal without its seal of its own salt was cut off before its sync
+//    or was damaged after it. It is deleted only where it shows the file
+//    untouched: an intact header, at least one whole record, every whole
+//    record intact and its page still as it was before, the file no longer
+//    than before. Any other (a few bytes, a header alone, a page written) is
+//    set aside: nothing shows the update did not reach the file;
 //  - a sealed journal that fails any check (its length, its counts against
 //    the lengths it records, a checksum, a page out of order or outside the
 //    file) is complete but damaged: it cannot say what to undo, so it is set
@@ -57,8 +65,10 @@
 //    damaged one look alike: one that passes every check is applied as
 //    above, any other is set aside (never deleted: the file may be half
 //    written). A journal of the first format is set aside too.
-// Whoever opens the file next finds the set-aside journal (setAsideJournals)
-// and must check the whole file before writing to it.
+// Whoever opens the file next finds every set-aside journal, whatever its
+// number (setAsideJournals), and must check the whole file before writing to
+// it; once the check finds it whole, recordCheckedWhole renames them, so that
+// the file is checked once per set-aside journal.
 // Jet and other programs know nothing of the journal, so the commit's own
 // lock cannot keep them from writing between a crash and the next open. A
 // change only to pages the commit did not write cannot be seen without
@@ -79,8 +89,12 @@ namespace lorvanta::jet {
 std::filesystem::path journalPathFor(const std::filesystem::path& database);
 // The same, shown beside the database as it is shown.
 FileName journalNameFor(const FileName& database);
-// Where a journal that does not belong to the file beside it is kept.
+// Where a journal that does not belong to the file beside it is kept:
+// "<journal>-not-applied", then "-not-applied-2", "-3"... past the highest there.
 inline constexpr const char* kSetAsideSuffix = "-not-applied";
+// What such a journal becomes once the whole file was checked and found
+// whole: "<journal>-checked-whole-YYYY-MM-DD" (the date in UTC; "-2"... when taken).
+inline constexpr const char* kCheckedWholeSuffix = "-checked-whole-";
 
 class RollbackJournal final : public Journal {
  public:
@@ -121,12 +135,24 @@ struct Recovery {
 // SetAside when it must not be applied. In both cases the database must not
 // be written.
 Recovery judgeJournal(FileSystem& fileSystem, const FileName& databaseName, RandomAccessFile& database);
+// The same for a journal elsewhere than beside the database (beside a link to it).
+Recovery judgeJournalAt(FileSystem& fileSystem, const FileName& journal, const FileName& databaseName,
+                        RandomAccessFile& database);
 
 // judgeJournal, throwing JetError(Io) with the refusal when the journal was set aside.
 RecoveryOutcome recoverJournal(FileSystem& fileSystem, const FileName& databaseName,
                                RandomAccessFile& database);
 
-// The journals set aside beside the database, by earlier opens.
+// The journals set aside beside the database, by earlier opens: every name
+// of the set-aside form, whatever numbers are missing, lowest first.
 std::vector<std::filesystem::path> setAsideJournals(FileSystem& fileSystem, const FileName& databaseName);
+
+// Throws JetError(Io) naming the journal and its owner unless the database's
+// owner, root or the running user owns it: nobody else may have made one.
+void requireJournalOwner(FileSystem& fileSystem, const FileName& journal, const FileName& databaseName);
+
+// Renames set-aside journals once the whole file was found whole, so that
+// later opens do not check it again; their new names.
+std::vector<std::filesystem::path> recordCheckedWhole(FileSystem& fileSystem, const std::vector<FileName>& setAside);
 
 }  // namespace lorvanta::jet

@@ -3,7 +3,9 @@
 // a time, twice when it is applied: once to check it against the file, once
 // to put the original pages back.
 #include <algorithm>
+#include <ctime>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "jet/base/error.h"
@@ -25,7 +27,8 @@ std::string pageText(std::uint32_t page) { return "page " + std::to_string(page)
 
 struct Verdict {
   enum Kind {
-    Discard,   // cut off before it was complete: the database was never touched
+    Discard,   // cut off before it was complete, and the database was never touched
+    Unsealed,  // without its seal, and not shown to have left the database untouched
     Damaged,   // complete, but not as it was written
     Unproven,  // of a format without a seal that fails its checks: cut off or damaged, nobody can tell
     Older,     // of the first format, which cannot show what the commit wrote
@@ -154,6 +157,32 @@ std::optional<journal::Seal> sealAt(RandomAccessFile& file, std::uint64_t size, 
   return journal::parseSeal(readAt(file, offset, journal::kSealSize));
 }
 
+// A journal without its seal may have been cut off before its sync, or may be
+// the damaged journal of a commit that was half written. Only the first is
+// deleted, and only where it shows it: an intact header, at least one whole
+// record, every whole record intact and its page still as it was before, and
+// the file no longer than before. Empty when so; else why not.
+std::string untouchedText(RandomAccessFile& journalFile, RandomAccessFile& database, const journal::Header& h,
+                          std::uint64_t size) {
+  if (std::string why = journal::implausibility(h); !why.empty()) return why;
+  if (database.size() != h.originalLength) return "the file's length is not the one it had before the update";
+  std::uint64_t offset = h.recordsOffset();
+  std::uint32_t whole = 0;
+  std::optional<std::uint32_t> previous;
+  PageData page;
+  for (; whole < h.rewritten && size >= offset + journal::kRewrittenSize; ++whole, offset += journal::kRewrittenSize) {
+    const auto record = journal::decodeRewritten(h, readAt(journalFile, offset, journal::kRewrittenSize));
+    if (!record || (previous && record->page <= *previous)) {
+      return "its record of the rewritten page number " + std::to_string(whole + 1) + " fails its checks";
+    }
+    previous = record->page;
+    database.read(std::uint64_t{record->page} * kPageSize, page);
+    if (page != record->original) return pageText(record->page) + " no longer holds what it held before the update";
+  }
+  if (whole == 0) return "it holds no whole record of a page";
+  return {};
+}
+
 std::string lengthText(std::uint64_t size, std::uint64_t expected) {
   return size < expected ? "it is " + std::to_string(expected - size) + " bytes shorter than it was written"
                          : "it is " + std::to_string(size - expected) + " bytes longer than it was written";
@@ -172,14 +201,19 @@ Verdict judge(RandomAccessFile& journalFile, RandomAccessFile& database) {
     if (journal::unsealedFormat(head)) return {Verdict::Unproven, "its header is damaged"};
     // The header was synced before any seal was written.
     if (first || last) return {Verdict::Damaged, "its header is damaged"};
-    return {Verdict::Discard, {}};
+    return {Verdict::Unsealed, size < journal::kHeaderSize ? "it is " + std::to_string(size) + " bytes long"
+                                                           : "its header is damaged"};
   }
   const journal::Header& h = *header;
   const Verdict::Kind damaged = h.sealed ? Verdict::Damaged : Verdict::Unproven;
   if (h.sealed) {
     // A seal of another salt is an earlier journal's, exposed by a crash.
     auto ours = [&](const std::optional<journal::Seal>& s) { return s && s->salt == h.salt; };
-    if (!ours(first) && !ours(last)) return {Verdict::Discard, {}};
+    if (!ours(first) && !ours(last)) {
+      std::string why = untouchedText(journalFile, database, h, size);
+      if (why.empty()) return {Verdict::Discard, {}};
+      return {Verdict::Unsealed, why};
+    }
     for (const auto& seal : {first, last}) {
       if (ours(seal) && seal->headerCrc != h.crc) return {damaged, "its header was changed after it was sealed"};
       if (ours(seal) && seal->recordsEnd != h.recordsEnd()) {
@@ -212,8 +246,30 @@ Verdict judge(RandomAccessFile& journalFile, RandomAccessFile& database) {
   return {Verdict::Apply, {}, h};
 }
 
-FileName setAsideName(const FileName& journal, int n) {
+FileName setAsideName(const FileName& journal, std::uint64_t n) {
   return journal.withSuffix(kSetAsideSuffix + (n > 1 ? "-" + std::to_string(n) : std::string()));
+}
+
+// The number in a set-aside journal's name ("-not-applied" is 1), when
+// `name` is one beside `journal`.
+std::optional<std::uint64_t> setAsideNumber(const std::string& name, const std::string& journal) {
+  const std::string stem = journal + kSetAsideSuffix;
+  if (!name.starts_with(stem)) return std::nullopt;
+  const std::string rest = name.substr(stem.size());
+  if (rest.empty()) return 1;
+  if (rest.size() < 2 || rest[0] != '-') return std::nullopt;
+  if (!std::all_of(rest.begin() + 1, rest.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  // A number too long to count is still of the form, and still counts.
+  constexpr std::uint64_t kLongest = 1'000'000'000'000'000'000ull;
+  return rest.size() > 19 ? kLongest : std::min<std::uint64_t>(kLongest, std::stoull(rest.substr(1)));
+}
+
+std::string todayText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  char text[16] = "";
+  if (::gmtime_r(&now, &utc) != nullptr) std::strftime(text, sizeof text, "%Y-%m-%d", &utc);
+  return text;
 }
 
 // Keeps the journal, under a name the next open does not apply, and refuses
@@ -222,8 +278,12 @@ Recovery setAside(FileSystem& fs, const FileName& journal, const std::string& wh
   const std::string what = why + ", so the interrupted update was not undone and the file was left as it is. ";
   Recovery recovery{RecoveryOutcome::SetAside, {}, {}};
   try {
-    int n = 1;
-    while (fs.exists(setAsideName(journal, n))) ++n;
+    // Past the highest number there is, so that no gap is filled.
+    std::uint64_t n = 1;
+    const std::string stem = journal.host.filename().string();
+    for (const std::string& name : fs.names(journal.folder())) {
+      if (const auto number = setAsideNumber(name, stem)) n = std::max(n, *number + 1);
+    }
     const FileName saved = setAsideName(journal, n);
     fs.rename(journal, saved);
     fs.syncDirectory(journal.folder());
@@ -251,14 +311,52 @@ void removeDurably(FileSystem& fs, const FileName& name) {
 }
 
 std::vector<std::filesystem::path> setAsideJournals(FileSystem& fs, const FileName& databaseName) {
-  std::vector<std::filesystem::path> found;
   const FileName journal = journalNameFor(databaseName);
-  for (int n = 1; fs.exists(setAsideName(journal, n)); ++n) found.push_back(setAsideName(journal, n).host);
+  const std::string stem = journal.host.filename().string();
+  std::vector<std::pair<std::uint64_t, std::string>> numbered;
+  for (const std::string& name : fs.names(journal.folder())) {
+    if (const auto number = setAsideNumber(name, stem)) numbered.emplace_back(*number, name);
+  }
+  std::sort(numbered.begin(), numbered.end());
+  std::vector<std::filesystem::path> found;
+  for (const auto& [number, name] : numbered) found.push_back(journal.host.parent_path() / name);
   return found;
 }
 
+void requireJournalOwner(FileSystem& fs, const FileName& journal, const FileName& databaseName) {
+  const std::uint32_t owner = fs.owner(journal);
+  const std::uint32_t me = fs.runningUser();
+  if (owner == 0 || owner == me || owner == fs.owner(databaseName)) return;
+  throwError(ErrorKind::Io, "'" + journal.shown + "' belongs to " + userText(owner) +
+                                ", who owns neither the database nor this program's run (" + userText(me) +
+                                "); only a journal made by the database's owner, by root or by the user running "
+                                "this program is used. It was left as it is; its owner or the database's owner "
+                                "may look into it and remove it. Nothing was written.");
+}
+
+std::vector<std::filesystem::path> recordCheckedWhole(FileSystem& fs, const std::vector<FileName>& setAside) {
+  std::vector<std::filesystem::path> renamed;
+  for (const FileName& journal : setAside) {
+    const std::string base = journal.host.filename().string();
+    const std::size_t cut = base.rfind(kSetAsideSuffix);
+    const FileName plain = journal.beside(base.substr(0, cut));
+    FileName checked = plain.withSuffix(kCheckedWholeSuffix + todayText());
+    for (int n = 2; fs.exists(checked); ++n) {
+      checked = plain.withSuffix(kCheckedWholeSuffix + todayText() + "-" + std::to_string(n));
+    }
+    fs.rename(journal, checked);
+    fs.syncDirectory(journal.folder());
+    renamed.push_back(checked.host);
+  }
+  return renamed;
+}
+
 Recovery judgeJournal(FileSystem& fs, const FileName& databaseName, RandomAccessFile& database) {
-  const FileName journalName = journalNameFor(databaseName);
+  return judgeJournalAt(fs, journalNameFor(databaseName), databaseName, database);
+}
+
+Recovery judgeJournalAt(FileSystem& fs, const FileName& journalName, const FileName& databaseName,
+                        RandomAccessFile& database) {
   const FileKind kind = fs.kind(journalName);
   if (kind == FileKind::Missing) return {RecoveryOutcome::NoJournal, {}, {}};
   if (kind == FileKind::Other) {
@@ -266,6 +364,7 @@ Recovery judgeJournal(FileSystem& fs, const FileName& databaseName, RandomAccess
                                   "' is not an ordinary file, so it is no journal of an update; move it "
                                   "out of the folder and try again. Nothing was written.");
   }
+  requireJournalOwner(fs, journalName, databaseName);
   auto cannot = [&](const JetError& error) {
     throwError(ErrorKind::Io, "Cannot restore the database from '" + journalName.shown + "': " + error.what());
   };
@@ -288,6 +387,11 @@ Recovery judgeJournal(FileSystem& fs, const FileName& databaseName, RandomAccess
       return setAside(fs, journalName,
                       "The journal of an interrupted update of the database is complete but damaged (" +
                           verdict.why + ")");
+    case Verdict::Unsealed:
+      file.reset();
+      return setAside(fs, journalName,
+                      "The journal of an interrupted update of the database has no valid seal (" + verdict.why +
+                          "), so it cannot show that the update never reached the file");
     case Verdict::Unproven:
       file.reset();
       return setAside(fs, journalName,

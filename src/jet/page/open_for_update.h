@@ -1,10 +1,14 @@
 // The one way to a database that is to be changed. In this order: the path
 // resolved (links followed, so that every path to the file shares one
-// journal and one lock), the file opened and locked (file_lock.h), a journal
-// left by an interrupted commit judged and applied, deleted or set aside
-// (journal.h), and the journals set aside by earlier opens listed. A file
-// this process may not write is opened read-only and unlocked, unless a
-// journal lies beside it (then it holds half an update and is not opened).
+// journal and one lock), the file opened and locked (file_lock.h), the
+// journals set aside by earlier opens required to be ordinary files of the
+// database's owner, root or the running user, a journal left by an
+// interrupted commit judged and applied, deleted or set aside (journal.h),
+// and the set-aside journals listed. Journals are looked for beside the file
+// and, when the name given is a link, beside the link too. A file this
+// process may not write (FileSystem::canWrite) is opened read-only and
+// unlocked, unless a journal lies beside it (then it holds half an update
+// and is not opened).
 #pragma once
 
 #include <filesystem>

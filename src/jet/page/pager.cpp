@@ -1,5 +1,6 @@
 #include "jet/page/pager.h"
 
+#include <algorithm>
 #include <string>
 
 #include "jet/base/error.h"
@@ -41,10 +42,31 @@ PageRef Pager::page(std::uint32_t page) {
   return readFromFile(page);
 }
 
-PageRef Pager::readFromFile(std::uint32_t page) {
+void Pager::useDatabaseKey(std::uint32_t databaseKey) {
+  if (inTransaction_) throwError(ErrorKind::Unsupported, "The page encoding was set during a transaction.");
+  // Only page 0, which is never encoded, may have been read before.
+  std::erase_if(cache_, [](const auto& entry) { return entry.first != 0; });
+  encoding_ = PageEncoding(databaseKey);
+}
+
+std::shared_ptr<PageData> Pager::readDecoded(std::uint32_t page) {
   auto data = std::make_shared<PageData>();
   file_->read(static_cast<std::uint64_t>(page) * format::kPageSize, *data);
   ++counters_.pagesRead;
+  encoding_.apply(page, *data);
+  return data;
+}
+
+// Re-encoding a decoded page gives back exactly the bytes it was read from.
+PageRef Pager::asOnDisk(std::uint32_t page, const PageRef& decoded) const {
+  if (!encoding_.encoded() || page == 0) return decoded;
+  auto encoded = std::make_shared<PageData>(*decoded);
+  encoding_.apply(page, *encoded);
+  return encoded;
+}
+
+PageRef Pager::readFromFile(std::uint32_t page) {
+  auto data = readDecoded(page);
   if (cache_.size() >= kCacheLimit) cache_.clear();
   cache_.emplace(page, data);
   return data;
@@ -92,10 +114,21 @@ PageRef Pager::original(std::uint32_t page) {
   // The cache holds the file's image: it was read under the lock, which
   // the writer takes before its first read, or written by our last commit.
   if (auto cached = cache_.find(page); cached != cache_.end()) return cached->second;
-  auto data = std::make_shared<PageData>();
-  file_->read(static_cast<std::uint64_t>(page) * format::kPageSize, *data);
-  ++counters_.pagesRead;
-  return data;
+  return readDecoded(page);
+}
+
+std::vector<std::uint32_t> Pager::pagesAtHand() const {
+  std::vector<std::uint32_t> pages;
+  pages.reserve(cache_.size() + staged_.size());
+  for (const auto& [page, data] : cache_) {
+    if (page < filePages_) pages.push_back(page);
+  }
+  for (const auto& [page, data] : staged_) {
+    if (page < filePages_) pages.push_back(page);
+  }
+  std::sort(pages.begin(), pages.end());
+  pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+  return pages;
 }
 
 PendingCommit Pager::pendingCommit() {
@@ -103,8 +136,8 @@ PendingCommit Pager::pendingCommit() {
   pending.originalFileSize = static_cast<std::uint64_t>(filePages_) * format::kPageSize;
   pending.newFileSize = static_cast<std::uint64_t>(pageCount_) * format::kPageSize;
   for (const auto& [page, data] : staged_) {
-    pending.images.emplace_back(page, data);
-    if (page < filePages_) pending.originals.emplace_back(page, *original(page));
+    pending.images.emplace_back(page, asOnDisk(page, data));
+    if (page < filePages_) pending.originals.emplace_back(page, *asOnDisk(page, original(page)));
   }
   if (!pending.originals.empty() && pending.originals.front().first == 0) {
     pending.header = std::make_shared<PageData>(pending.originals.front().second);
@@ -117,10 +150,12 @@ PendingCommit Pager::pendingCommit() {
 void Pager::commit(Journal& journal) {
   if (!inTransaction_) return;
   requireUsable();
-  journal.save(pendingCommit());
+  PendingCommit pending = pendingCommit();
+  journal.save(pending);
+  pending.originals = {};  // the journal keeps its own
   try {
-    for (const auto& [page, data] : staged_) {
-      file_->write(static_cast<std::uint64_t>(page) * format::kPageSize, *data);
+    for (const auto& [page, image] : pending.images) {
+      file_->write(static_cast<std::uint64_t>(page) * format::kPageSize, *image);
       ++counters_.pagesWritten;
     }
     file_->sync();

@@ -14,6 +14,10 @@
 // file holds the old pages, the new ones or a mix until the journal is
 // applied, and nothing read from it before can be trusted); the database
 // must be opened again.
+//
+// An encoded file (page_encoding.h) is decoded here as it is read and encoded
+// here as it is written: every page above the pager is decoded, and the
+// journal gets the pages as the file holds them.
 #pragma once
 
 #include <array>
@@ -24,6 +28,7 @@
 #include <vector>
 
 #include "jet/base/format.h"
+#include "jet/page/page_encoding.h"
 #include "jet/page/random_access_file.h"
 
 namespace lorvanta::jet {
@@ -38,7 +43,8 @@ struct PagerCounters {
   std::uint64_t syncs = 0;
 };
 
-// What one commit will do to the file, as its journal needs it.
+// What one commit will do to the file, as its journal needs it: every page as
+// the file holds it or will hold it (encoded, in an encoded file).
 struct PendingCommit {
   std::uint64_t originalFileSize = 0;
   std::uint64_t newFileSize = 0;
@@ -86,6 +92,10 @@ class Pager {
   void resetCounters() { counters_ = {}; }
   bool writable() const { return file_->writable(); }
 
+  // The file's pages from 1 on are encoded with this database key (0: plain)
+  // from page 0's header. Set after reading page 0, before any other page.
+  void useDatabaseKey(std::uint32_t databaseKey);
+
   // Write side.
   void begin();  // refuses a file opened read-only
   PageData& stage(std::uint32_t page);
@@ -97,15 +107,21 @@ class Pager {
   PageRef original(std::uint32_t page);
   // Whether page() would answer without reading the file.
   bool atHand(std::uint32_t page) const { return staged_.count(page) != 0 || cache_.count(page) != 0; }
+  // The pages of the file that page() would answer without reading it, ascending:
+  // what the transaction has read or staged, whatever the file's size.
+  std::vector<std::uint32_t> pagesAtHand() const;
   void commit(Journal& journal);
   void rollback();  // drops staged pages
 
  private:
   PageRef readFromFile(std::uint32_t page);
+  std::shared_ptr<PageData> readDecoded(std::uint32_t page);
+  PageRef asOnDisk(std::uint32_t page, const PageRef& decoded) const;
   void requireUsable() const;
   PendingCommit pendingCommit();
 
   std::unique_ptr<RandomAccessFile> file_;
+  PageEncoding encoding_;
   std::uint32_t filePages_ = 0;
   std::uint32_t pageCount_ = 0;
   std::unordered_map<std::uint32_t, PageRef> cache_;

@@ -45,15 +45,22 @@ bool resizeRow(PageData& page, std::uint32_t pageNumber, std::uint32_t which, st
   return true;
 }
 
-// Every page of the file in use, as the inline row says below its end and as
-// all the pages past it are (appended in this transaction, each being used).
+std::uint32_t windowStart(Pager& pager, const MapRow& row) {
+  return ByteView(*pager.page(kGlobal.page), kGlobal.page).u32(row.slot.start + 1);
+}
+
+// Every page of the file in use, as the inline row says inside its window and
+// as every other page is taken: those before a window that another writer
+// slid forward are not known to be free, and those past it were appended in
+// this transaction, each being used.
 std::vector<bool> usedPages(Pager& pager, const MapRow& row) {
   PageRef page1 = pager.page(kGlobal.page);
-  const std::uint32_t start = ByteView(*page1, kGlobal.page).u32(row.slot.start + 1);
-  if (start != 0) refuseMap(kGlobal, "starts at page " + std::to_string(start) + ", not at page 0");
+  const std::uint32_t start = windowStart(pager, row);
   const auto capacity = static_cast<std::uint32_t>(8 * row.inlineBytes());
   std::vector<bool> used(pager.pageCount(), true);
-  for (std::uint32_t p = 0; p < capacity && p < used.size(); ++p) used[p] = !bitAt(page1->data() + row.bitsAt(), p);
+  for (std::uint32_t k = 0; k < capacity && std::uint64_t{start} + k < used.size(); ++k) {
+    used[start + k] = !bitAt(page1->data() + row.bitsAt(), k);
+  }
   return used;
 }
 
@@ -109,8 +116,9 @@ void markUsedInGlobalMap(Pager& pager, std::uint32_t page) {
     markUsedInReference(pager, row, page);
     return;
   }
-  const std::uint32_t start = ByteView(*pager.page(kGlobal.page), kGlobal.page).u32(row.slot.start + 1);
-  if (page < start) refuseMap(kGlobal, "starts after page " + std::to_string(page));
+  // A page before the window is in use as the map is read already.
+  const std::uint32_t start = windowStart(pager, row);
+  if (page < start) return;
   const std::uint32_t k = page - start;
   if (k >= 8 * row.inlineBytes()) {
     // As Access does: lengthen the row in 4-byte steps. Pages past the row

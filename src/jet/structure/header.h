@@ -12,7 +12,7 @@ namespace lorvanta::jet {
 struct DatabaseHeader {
   std::uint8_t version = 0;
   std::uint16_t codePage = 0;
-  std::uint32_t databaseKey = 0;
+  std::uint32_t databaseKey = 0;  // non-zero: pages from 1 on are encoded (page_encoding.h)
   std::uint16_t sortOrderLcid = 0;
   std::uint8_t sortOrderVersion = 0;
   double creationDate = 0;
@@ -23,14 +23,11 @@ struct DatabaseHeader {
   }
 };
 
-// RC4 over data in place (the header mask; encryption and decryption alike).
-void rc4Apply(std::span<const std::uint8_t> key, std::span<std::uint8_t> data);
-
 // Page 0 with its masked region in clear.
 PageData unmaskHeader(const PageData& page0);
 
-// Accepts only a plain (not page-encrypted) Jet 4 file; throws JetError(NotJet4
-// or Unsupported) saying what the file is instead.
+// Accepts only a Jet 4 file, plain or encoded; throws JetError(NotJet4)
+// saying what the file is instead.
 DatabaseHeader readHeader(const PageData& page0);
 
 // Jet's check: no stored password opens with any password; otherwise the given

@@ -79,8 +79,14 @@ MapRow locateMapRow(Pager& pager, const MapRef& where) {
 std::uint32_t bitmapPageOf(Pager& pager, const MapRef& where, const MapRow& row, std::size_t slot) {
   if (slot >= row.slots()) return 0;
   const std::uint32_t ref = ByteView(*pager.page(where.page), where.page).u32(row.slotAt(slot));
-  // Unused slots hold 0; Access files carry junk beyond the file in some.
-  if (ref == 0 || ref >= pager.pageCount()) return 0;
+  // Unused slots hold 0; some writers leave junk at 2^31 or more in them. A
+  // slot inside Jet's range but past the file says the file lost pages.
+  if (ref == 0 || ref >= format::kJunkMapSlot) return 0;
+  if (ref >= pager.pageCount()) {
+    throwCorrupt("the usage map refers to its bitmap page at page " + std::to_string(ref) +
+                     ", past the end of the file (" + std::to_string(pager.pageCount()) + " pages)",
+                 where.page, row.slotAt(slot));
+  }
   if ((*pager.page(ref))[0] != format::kPageUsageBitmap) {
     throwCorrupt("the usage map refers to page " + std::to_string(ref) + ", which is not a usage bitmap page",
                  where.page, row.slotAt(slot));

@@ -77,13 +77,7 @@ void setReference(Pager& pager, const MapRef& where, const MapRow& row, std::uin
     if (!inMap) return;
     refuseMap(where, "has no slot for page " + std::to_string(page));
   }
-  const std::uint32_t raw = ByteView(*pager.page(where.page), where.page).u32(row.slotAt(j));
   std::uint32_t ref = bitmapPageOf(pager, where, row, j);
-  // A slot pointing inside Jet's range but past the file says the file lost
-  // pages; one at 2^31 or more is junk Access leaves in unused slots.
-  if (ref == 0 && raw != 0 && raw < 0x80000000u && inMap) {
-    refuseMap(where, "refers to page " + std::to_string(raw) + ", which is not in the file");
-  }
   if (ref == 0) {
     if (!inMap) return;
     ref = appendBitmapPage(pager, false);
@@ -97,7 +91,9 @@ void setReference(Pager& pager, const MapRef& where, const MapRow& row, std::uin
 
 [[noreturn]] void refuseMap(const MapRef& where, const std::string& why) {
   throwError(ErrorKind::Unsupported, "The usage map at page " + std::to_string(where.page) + " row " +
-                                         std::to_string(where.row) + " " + why + "; nothing was written.");
+                                         std::to_string(where.row) + " " + why +
+                                         ": a map laid out so cannot be extended by this program (the file is "
+                                         "not damaged); nothing was written.");
 }
 
 std::uint32_t appendPage(Pager& pager) {

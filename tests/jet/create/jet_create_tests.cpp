@@ -18,6 +18,7 @@
 #include "jet/create/create_database_file.h"
 #include "jet/operation/query.h"
 #include "jet/operation/verify.h"
+#include "jet/structure/header.h"
 #include "jet/structure/row.h"
 #include "shapes/table_shapes.h"
 
@@ -358,6 +359,48 @@ TEST_F(CreateTest, ToolMakesTheDescribedDatabase) {
   auto db = Database::open(openRandomAccessFile(file, false), u"CopperLeafStorm");
   EXPECT_EQ(engineRows(*db, u"tblTabel"), expectedRows(create::referenceTable(u"tblTabel", 30)));
   EXPECT_NE(runCommand(quoteArg(tool) + " create " + quoteArg(file.string()) + " --table t").status, 0);
+}
+
+// create --encode leaves the file as Access's "Encode Database" does (the key
+// in the header, every page from 1 on encoded with it), which mdb-export
+// reads; grow keeps the encoding, and jetdb sees through it.
+TEST_F(CreateTest, ToolMakesAndGrowsAnEncodedDatabase) {
+  const std::string jetcreate = quoteArg(LORVANTA_JETCREATE);
+  const std::string jetdb = "JETDB_PASSWORD=CopperLeafStorm " + quoteArg(LORVANTA_JETDB);
+  const fs::path file = dir_ / "encoded.mdb";
+  const std::string named = " " + quoteArg(file.string());
+  for (const char* key : {"0", "00000000", "x1", "123456789", "-1", ""}) {
+    SCOPED_TRACE(std::string("--encode '") + key + "'");
+    CommandResult r = runCommand(jetcreate + " create" + named + " --encode '" + key + "' --table tblTabel");
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_FALSE(fs::exists(file));
+  }
+  CommandResult made = runCommand(jetcreate + " create" + named +
+                                  " --password CopperLeafStorm --encode 5a4b3c2d --table tblTabel --rows 30");
+  ASSERT_EQ(made.status, 0) << made.output;
+  CommandResult grown = runCommand(jetcreate + " grow" + named + " --password CopperLeafStorm --table tblTabel --rows 1500");
+  ASSERT_EQ(grown.status, 0) << grown.output;
+
+  const std::vector<std::uint8_t> bytes = readBytes(file);
+  PageData page0, page1;
+  std::copy_n(bytes.begin(), format::kPageSize, page0.begin());
+  std::copy_n(bytes.begin() + format::kPageSize, format::kPageSize, page1.begin());
+  EXPECT_EQ(readHeader(page0).databaseKey, 0x5a4b3c2du);
+  auto db = Database::open(openRandomAccessFile(file, false), u"CopperLeafStorm");
+  EXPECT_EQ((*db->pager().page(1))[0], format::kPageData);
+  EXPECT_FALSE(page1 == *db->pager().page(1)) << "page 1 is stored plain";
+  EXPECT_EQ(engineRows(*db, u"tblTabel").size(), 1530u);
+  EXPECT_EQ(mdbExportRows(file, "tblTabel", create::referenceTable(u"tblTabel", 0)).size(), 1530u);
+
+  CommandResult tables = runCommand(jetdb + named + " tables");
+  EXPECT_EQ(tables.status, 0) << tables.output;
+  EXPECT_NE(tables.output.find("tblTabel\t"), std::string::npos) << tables.output;
+  CommandResult query = runCommand(jetdb + named + " query \"SELECT * FROM tblTabel WHERE KdTab = '01'\"");
+  EXPECT_EQ(query.status, 0) << query.output;
+  EXPECT_NE(query.output.find(" by index"), std::string::npos) << query.output;
+  CommandResult verify = runCommand(jetdb + named + " verify");
+  EXPECT_EQ(verify.status, 0) << verify.output;
+  EXPECT_NE(verify.output.find("ok, "), std::string::npos) << verify.output;
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <functional>
 
-#include "fault_file_system.h"
+#include "jet/testing/fault_file_system.h"
 #include "insert_support.h"
 #include "jet/base/error.h"
 #include "jet/operation/row_insert.h"
@@ -27,6 +27,7 @@ namespace {
 using testing::Fault;
 using testing::FaultFileSystem;
 using testing::TargetCopy;
+using testing::registrationRow;
 using testing::tabelRow;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -39,13 +40,15 @@ const std::string kOurRow = R"x("06","455","Surat Setoran Pajak (SSP)","SSP")x";
 void insertThrough(FileSystem& fs, const std::filesystem::path& path) {
   UpdateSession session(fs, path, kPassword);
   Table table = session.database().table(u"tblTabel");
-  session.insert(table, tabelRow(table, u"06", u"455"), kNow);
+  session.insert(table, registrationRow(table), kNow);
 }
 
 // The operations of a clean insert on a copy of `path`'s file, as FaultFileSystem logs them.
 std::vector<std::string> insertOperations(const std::filesystem::path& path) {
   TargetCopy scratch("tblTabel-missing.mdb");
   std::filesystem::copy_file(path, scratch.database(), std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::permissions(scratch.database(), std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
   PosixFileSystem posix;
   FaultFileSystem counting(posix, Fault::None, 0);
   insertThrough(counting, scratch.database());
@@ -113,8 +116,15 @@ void expectOneNewRow(const TargetCopy& copy, const std::vector<std::string>& exp
 }
 
 std::string setAsideOf(const TargetCopy& copy) { return copy.database().string() + "-journal-not-applied"; }
+// The set-aside journal once the file was found whole, renamed to say so.
+std::filesystem::path checkedWholeOf(const TargetCopy& copy) {
+  for (const auto& entry : std::filesystem::directory_iterator(copy.folder())) {
+    if (entry.path().filename().string().starts_with("dbQOR.mdb-journal-checked-whole-")) return entry.path();
+  }
+  return {};
+}
 // As the registration's messages show it: in the folder as the user gave it.
-std::string shownSetAside(const TargetCopy& copy) { return copy.folder().string() + "\\dbQOR.mdb-journal-not-applied"; }
+std::string shownSetAside(const TargetCopy& copy) { return copy.folder().string() + "/dbQOR.mdb-journal-not-applied"; }
 
 // Hand-made journals beside a file an insert was killed on. One cut off
 // before its seal was synced finds the database untouched: deleted, and the
@@ -179,11 +189,13 @@ TEST(AfterFault, HandMadeJournalsBesideAKilledInsert) {
     EXPECT_TRUE(mentions(first, "complete but damaged")) << first.front();
     EXPECT_TRUE(mentions(first, "saved as '" + shownSetAside(copy) + "'")) << first.front();
     EXPECT_TRUE(testing::readBytes(copy.database()) == killed) << "the file was written";
-    EXPECT_TRUE(testing::readBytes(setAsideOf(copy)) == bytes);
+    EXPECT_TRUE(testing::readBytes(c.expect == RefusedWhole ? checkedWholeOf(copy) : std::filesystem::path(setAsideOf(copy))) == bytes);
     EXPECT_FALSE(std::filesystem::exists(journal));
     const auto second = testing::registrationMessages(copy.folder(), kPassword);
     if (c.expect == RefusedWhole) {
       EXPECT_TRUE(mentions(first, "passes its check, so the saved journal is no longer needed and may be deleted"))
+          << first.front();
+      EXPECT_TRUE(mentions(first, "renamed '" + copy.folder().string() + "/dbQOR.mdb-journal-checked-whole-"))
           << first.front();
       EXPECT_EQ(second, std::vector<std::string>{"Selesai"});
       expectOneNewRow(copy, exportedBefore, readerBefore);
@@ -360,7 +372,7 @@ TEST(AfterFault, JournalAndLockFileTakeTheDatabasesModeAndGroup) {
       UpdateSession session(watching, copy.database(), kPassword);
       ASSERT_EQ(::stat((copy.folder() / "dbQOR.ldb").c_str(), &lock), 0);
       Table table = session.database().table(u"tblTabel");
-      session.insert(table, tabelRow(table, u"06", u"455"), kNow);
+      session.insert(table, registrationRow(table), kNow);
     }
     EXPECT_TRUE(copy.leftovers().empty());
     // A journal left by a kill, and set aside once damaged, keeps them.
@@ -375,7 +387,7 @@ TEST(AfterFault, JournalAndLockFileTakeTheDatabasesModeAndGroup) {
     bytes.at(2000) ^= 1;
     writeBytes(leftJournal, bytes);
     testing::registrationMessages(killed.folder(), kPassword);
-    ASSERT_EQ(::stat(setAsideOf(killed).c_str(), &kept), 0);
+    ASSERT_EQ(::stat(checkedWholeOf(killed).c_str(), &kept), 0);
     for (const struct stat* st : {&journal, &lock, &left, &kept}) {
       EXPECT_EQ(st->st_mode & 07777, mode);
       EXPECT_EQ(st->st_gid, group);
@@ -483,9 +495,11 @@ TEST(AfterFault, MessagesSayWhatFailed) {
       insertThrough(fs, copy.database());
       ADD_FAILURE() << "no error";
     } catch (const JetError& e) {
-      EXPECT_NE(std::string(e.what()).find("The row is in the database, but the change may not survive a power cut"),
-                std::string::npos)
-          << e.what();
+      const std::string what = e.what();
+      EXPECT_TRUE(what.starts_with("The row is in the database, but the change may not survive a power cut: "))
+          << what;
+      EXPECT_EQ(what.find("survive a power cut", what.find("survive a power cut") + 1), std::string::npos)
+          << "said twice: " << what;
     }
     expectOneNewRow(copy, exportedBefore, readerBefore);
   }

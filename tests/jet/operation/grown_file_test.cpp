@@ -30,6 +30,31 @@ TEST(GrownFiles, FullLeafAt25MbPromotesTblTabelsMapsAndAddsOneRow) {
   expectRegistrationAddsOneRow(file);
 }
 
+// Made encoded and grown through the engine's insert, as jetcreate's create
+// --encode and grow make it: still encoded with its key, and the row goes in
+// reading and writing the pages its plain twin's registration does.
+TEST(GrownFiles, EncodedFullLeafAt25MbTakesTheRowAsItsPlainTwinDoes) {
+  LORVANTA_REQUIRE_FIXTURES();
+  const auto encoded = grownFile(Grown::FullLeaf25MbEncoded);
+  const auto plain = grownFile(Grown::FullLeaf25Mb);
+  EXPECT_EQ(databaseKeyOf(encoded), kGrownDatabaseKey);
+  ASSERT_EQ(std::filesystem::file_size(encoded), std::filesystem::file_size(plain));
+  PagerCounters counted[2];
+  for (int i = 0; i < 2; ++i) {
+    TargetCopy target(i == 0 ? encoded : plain);
+    UpdateSession session(target.database(), u"CopperLeafStorm");
+    Table table = session.database().table(u"tblTabel");
+    session.insert(table, registrationRow(table), 45000.0);
+    counted[i] = session.database().pager().counters();
+    EXPECT_EQ(databaseKeyOf(target.database()), i == 0 ? kGrownDatabaseKey : 0u);
+  }
+  EXPECT_EQ(counted[0].pagesRead, counted[1].pagesRead);
+  EXPECT_EQ(counted[0].pageFetches, counted[1].pageFetches);
+  EXPECT_EQ(counted[0].pagesWritten, counted[1].pagesWritten);
+  EXPECT_EQ(ownedMapType(encoded, u"CopperLeafStorm", u"tblTabel"), 0) << "tblTabel lost its early inline map";
+  expectRegistrationAddsOneRow(encoded);
+}
+
 TEST(GrownFiles, ThreeLevelKeyAt60MbAddsOneRow) {
   LORVANTA_REQUIRE_FIXTURES();
   expectRegistrationAddsOneRow(grownFile(Grown::ThreeLevel60Mb));
@@ -148,6 +173,47 @@ TEST(GrownFiles, ReferenceGlobalMapWithEmptySlotsKeepsEveryPageInUse) {
   }
 }
 
+// Sound layouts that other writers leave: page 1's window slid past page 0,
+// or bits that call the pages past the end in use though no map owns them.
+// Each takes the row with every checker passing, page 1 keeping its kind.
+TEST(GrownFiles, GlobalMapsAsOtherWritersLeaveThemTakeTheRow) {
+  LORVANTA_REQUIRE_FIXTURES();
+  enum class After { SameWindow, LongerRow, Reference };
+  const struct {
+    const char* name;
+    Grown file;
+    After after;
+  } cases[] = {
+      {"window slid, 25 MiB", Grown::SlidWindow25Mb, After::SameWindow},
+      {"window slid, 150 MiB", Grown::SlidWindow150Mb, After::SameWindow},
+      {"window slid, new page past it", Grown::SlidWindowAtEnd, After::LongerRow},
+      {"window slid, new page past it, page 1 full", Grown::SlidWindowFullPageOne, After::Reference},
+      {"bits past the end in use", Grown::BitsClearPastEnd, After::SameWindow},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = grownFile(c.file);
+    const std::uint32_t start = globalMapStart(file);
+    const std::size_t length = globalMapRowLength(file);
+    ASSERT_EQ(globalMapType(file), 0);
+    if (c.file != Grown::BitsClearPastEnd) {
+      ASSERT_GT(start, 0u);
+    }
+    const std::uintmax_t size = std::filesystem::file_size(file);
+    expectRegistrationAddsOneRow(file, [&](const std::filesystem::path& after) {
+      EXPECT_GT(std::filesystem::file_size(after), size) << "the row took no new page";
+      if (c.after == After::Reference) {
+        EXPECT_EQ(globalMapType(after), 1);
+        return;
+      }
+      EXPECT_EQ(globalMapType(after), 0);
+      EXPECT_EQ(globalMapStart(after), start);
+      if (c.after == After::SameWindow) EXPECT_EQ(globalMapRowLength(after), length);
+      else EXPECT_GT(globalMapRowLength(after), length);
+    });
+  }
+}
+
 // A file at Jet's largest size (made sparse: the pages past the grown ones
 // are zero, owned by nobody): the row needs a page, and the refusal says why.
 TEST(GrownFiles, AtJetsTwoGigabyteLimitTheRefusalNamesIt) {
@@ -177,18 +243,18 @@ TEST(GrownFiles, TheRegistrationReadsAtMostSixteenPages) {
   const struct {
     Grown file;
     std::uint64_t pages;
-  } cases[] = {{Grown::ThreeLevel60Mb, 12}, {Grown::FullLeaf150Mb, 11}};
+  } cases[] = {{Grown::ThreeLevel60Mb, 12}, {Grown::FullLeaf150Mb, 11}, {Grown::FullLeaf25Mb, 10},
+               // A slid window costs nothing more than its Access-grown twin.
+               {Grown::SlidWindow25Mb, 10}, {Grown::SlidWindow150Mb, 10},
+               // Pages past the end called in use: every table's maps are read (6 pages here).
+               {Grown::BitsClearPastEnd, 16}};
   for (const auto& c : cases) {
     TargetCopy target(grownFile(c.file));
     UpdateSession session(target.database(), u"CopperLeafStorm");
     QueryResult found = runQuery(session.database(),
                                  parseQuery(u"SELECT * FROM tblTabel WHERE KdTab = '06' AND KdRec = '455'"));
     ASSERT_TRUE(found.rows.empty());
-    NewRow row = startRow(found.table);
-    assignText(found.table, row, u"KdTab", u"06");
-    assignText(found.table, row, u"KdRec", u"455");
-    assignText(found.table, row, u"Uraian", u"Surat Setoran Pajak (SSP)");
-    assignText(found.table, row, u"Singkat", u"SSP");
+    NewRow row = registrationRow(found.table);
     session.insert(found.table, row, 45000.0);
     EXPECT_LE(session.database().pager().counters().pagesRead, c.pages) << target.database();
   }

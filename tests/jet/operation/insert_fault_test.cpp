@@ -8,7 +8,7 @@
 #include <fstream>
 #include <optional>
 
-#include "fault_file_system.h"
+#include "jet/testing/fault_file_system.h"
 #include "fixtures.h"
 #include "grown_files.h"
 #include "insert_support.h"
@@ -17,7 +17,7 @@
 #include "jet/operation/update_session.h"
 #include "jet/page/journal.h"
 #include "jet/structure/usage_map.h"
-#include "memory_file_system.h"
+#include "jet/testing/memory_file_system.h"
 #include "registration_run.h"
 
 namespace lorvanta::jet {
@@ -26,6 +26,7 @@ namespace {
 using testing::Fault;
 using testing::FaultFileSystem;
 using testing::MemoryFileSystem;
+using testing::registrationRow;
 using Bytes = std::vector<std::uint8_t>;
 
 const std::filesystem::path kDb = "/data/dbQOR.mdb";
@@ -48,11 +49,7 @@ InsertRun insertThrough(FaultFileSystem& fs) {
     return run;
   }
   Table table = session->database().table(u"tblTabel");
-  NewRow row = startRow(table);
-  assignText(table, row, u"KdTab", u"06");
-  assignText(table, row, u"KdRec", u"455");
-  assignText(table, row, u"Uraian", u"Surat Setoran Pajak (SSP)");
-  assignText(table, row, u"Singkat", u"SSP");
+  NewRow row = registrationRow(table);
   try {
     session->insert(table, row, kNow);
   } catch (const JetError& e) {
@@ -62,11 +59,22 @@ InsertRun insertThrough(FaultFileSystem& fs) {
   return run;
 }
 
+// A journal cut off before it could show the file untouched is set aside and
+// the whole file checked; found whole, the next open goes ahead.
 Bytes recovered(MemoryFileSystem& memory) {
-  try {
-    UpdateSession session(memory, kDb, kPassword);
-  } catch (const JetError& e) {
-    ADD_FAILURE() << "recovery failed: " << e.what();
+  for (int open = 1; open <= 2; ++open) {
+    try {
+      UpdateSession session(memory, kDb, kPassword);
+      break;
+    } catch (const JetError& e) {
+      const std::string what = e.what();
+      if (open == 1 && what.find("no valid seal") != std::string::npos &&
+          what.find("passes its check") != std::string::npos) {
+        continue;
+      }
+      ADD_FAILURE() << "recovery failed: " << what;
+      break;
+    }
   }
   return memory.contents(kDb);
 }
@@ -130,6 +138,12 @@ TEST(InsertFaults, ThreeIndexesAndTheAutonumberAllOrNothing) {
 TEST(InsertFaults, TwoLevelPrimaryKeyAllOrNothing) {
   LORVANTA_REQUIRE_FIXTURES();
   expectAllOrNothingUnderEveryFault("big-multilevel.mdb");
+}
+
+// Every page of the commit encoded, in the journal as in the file.
+TEST(InsertFaults, EncodedFileAllOrNothing) {
+  LORVANTA_REQUIRE_FIXTURES();
+  expectAllOrNothingUnderEveryFault("encoded/tblTabel-missing-encoded.mdb");
 }
 
 // A commit that turns tblTabel's owned and key maps into reference maps

@@ -53,6 +53,12 @@ const Case kCases[] = {
     {"access/V2000_with-password.mdb", u"CopperLeafStorm", Expect::Fails, "Not a valid password.", ""},
     {"access/V2000_with-password.mdb", u"password", Expect::Fails, "tblTabel", ""},
     {"access/V2000_no-password.mdb", u"CopperLeafStorm", Expect::Fails, "tblTabel", ""},
+    {"encoded/access-encoded.mdb", u"CopperLeafStorm", Expect::Fails, "The table 'tblTabel' does not exist", ""},
+    {"encoded/tblTabel-missing-encoded.mdb", u"SomethingElse", Expect::Fails, "Not a valid password.", ""},
+    {"encoded/tblTabel-missing-encoded.mdb", u"CopperLeafStorm", Expect::Adds, "", kStandardRow},
+    {"encoded/big-multilevel-encoded.mdb", u"CopperLeafStorm", Expect::Adds, "", kStandardRow},
+    {"other-writers/slid-global-map-row-fits.mdb", u"CopperLeafStorm", Expect::Adds, "", kStandardRow},
+    {"other-writers/slid-global-map-needs-pages.mdb", u"CopperLeafStorm", Expect::Adds, "", kStandardRow},
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.fixture << " with password " << toUtf8(c.password); }
@@ -79,6 +85,8 @@ TEST_P(InsertRegistrationOn, FixtureGivesItsOutcome) {
   const auto before = readBytes(target.database());
   std::vector<std::string> exportedBefore, readerBefore;
   if (c.expect == Expect::Adds) {
+    // Only a file the whole check accepts is expected to take the row.
+    expectFileChecksPass(target.database(), c.password);
     exportedBefore = exportedRows(target.database(), "tblTabel");
     readerBefore = readerRows(target.database(), c.password, "tblTabel");
   }
@@ -90,6 +98,7 @@ TEST_P(InsertRegistrationOn, FixtureGivesItsOutcome) {
 
   if (c.expect == Expect::Fails) {
     EXPECT_TRUE(window.messages[0].starts_with("Insert gagal.\r\n")) << window.messages[0];
+    EXPECT_EQ(window.messages[0].find("damaged"), std::string::npos) << "a sound file called damaged";
     EXPECT_NE(window.messages[0].find(c.mentions), std::string::npos) << window.messages[0];
     EXPECT_EQ(window.messages[0].find("CopperLeafStorm"), std::string::npos);
     EXPECT_FALSE(window.closed);
@@ -118,6 +127,17 @@ TEST_P(InsertRegistrationOn, FixtureGivesItsOutcome) {
   registerOnce(again, c.password);
   ASSERT_EQ(again.messages, std::vector<std::string>{"Selesai"});
   EXPECT_TRUE(readBytes(target.database()) == afterFirst);
+}
+
+// A database added to the shared fixtures, in any folder, gets its case here.
+TEST(InsertRegistration, EveryFixtureHasItsCase) {
+  LORVANTA_REQUIRE_FIXTURES();
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(fixturesDir())) {
+    if (entry.path().extension() != ".mdb") continue;
+    const std::string name = entry.path().lexically_relative(fixturesDir()).generic_string();
+    EXPECT_TRUE(std::any_of(std::begin(kCases), std::end(kCases), [&](const Case& c) { return name == c.fixture; }))
+        << name << " has no case";
+  }
 }
 
 // Earlier rows keep every stored byte and their place; the autonumber counter

@@ -92,11 +92,11 @@ TEST(Malformed, EveryDamagedFileFailsCleanly) {
        ErrorKind::NotJet4, "Jet 3"},
       {"ACE version byte", [](Bytes& b, const Landmarks&) { b[format::kHeaderVersion] = 3; },
        ErrorKind::NotJet4, "ACE"},
-      {"page-encrypted (database key)",
+      {"a database key the pages are not encoded with",
        [](Bytes& b, const Landmarks&) {
          changeClearHeader(b, [](PageData& h) { putU32(&h[format::kHeaderDatabaseKey], 0xA7B773E0); });
        },
-       ErrorKind::Unsupported, "encrypted"},
+       ErrorKind::Corrupt, "expected a table definition"},
       {"row count beyond a page",
        [](Bytes& b, const Landmarks& l) { setU16(b, l.dataPage * kPage + format::kDataRowCount, 300); },
        ErrorKind::Corrupt, "at most 255"},

@@ -55,7 +55,7 @@ TEST(Open, HeaderOfEveryFixtureIsGeneralJet4) {
     EXPECT_EQ(db->header().codePage, 1252);
     EXPECT_TRUE(db->header().generalLegacySortOrder());
     // Opened read-only here, so writing is refused for that reason only.
-    EXPECT_EQ(db->writeRefusal(), "The database file was opened read-only.");
+    EXPECT_EQ(db->writeRefusal(), "Cannot update. Database or object is read-only.");
     EXPECT_EQ(db->header().hasPassword,
               fixture != "no-password.mdb" && (fixture.rfind("access/", 0) != 0 ||
                                                fixture == "access/V2000_with-password.mdb"));

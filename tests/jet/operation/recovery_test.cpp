@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "fault_file_system.h"
+#include "jet/testing/fault_file_system.h"
 #include "insert_support.h"
 #include "jet/base/error.h"
 #include "jet/operation/row_insert.h"
@@ -22,6 +22,7 @@ namespace {
 using testing::Fault;
 using testing::FaultFileSystem;
 using testing::TargetCopy;
+using testing::registrationRow;
 using testing::tabelRow;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -40,7 +41,7 @@ void insertThrough(FileSystem& fs, const std::filesystem::path& path, int filler
   UpdateSession session(fs, path, kPassword);
   Table table = session.database().table(u"tblTabel");
   RowBatch batch(session.database(), table, kNow);
-  batch.insert(tabelRow(table, u"06", u"455"));
+  batch.insert(registrationRow(table));
   for (int i = 0; i < filler; ++i) batch.insert(tabelRow(table, u"99", fromUtf16Digits(i)));
   session.commit(batch);
 }
@@ -185,7 +186,13 @@ TEST(Recovery, FileChangedSinceIsRefusedLeftAsItIsAndItsJournalKept) {
     }
     EXPECT_TRUE(testing::readBytes(copy.database()) == changed) << "the file was written";
     EXPECT_FALSE(std::filesystem::exists(journalPathFor(copy.database())));
-    EXPECT_TRUE(testing::readBytes(copy.database().string() + "-journal-not-applied") == journal);
+    // Set aside, and renamed once the check found the file whole.
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(copy.folder())) {
+      if (entry.path().filename().string().starts_with("dbQOR.mdb-journal-")) kept.push_back(entry.path());
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(testing::readBytes(kept.front()) == journal);
   }
 }
 

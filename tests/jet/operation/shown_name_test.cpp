@@ -34,6 +34,9 @@ class ReadOnlyFileSystem final : public FileSystem {
   std::unique_ptr<RandomAccessFile> openLocked(const FileName& name) override { return posix_.openLocked(name); }
   std::filesystem::path resolve(const FileName& name) override { return posix_.resolve(name); }
   bool canWrite(const FileName&) override { return false; }
+  std::uint32_t owner(const FileName& name) override { return posix_.owner(name); }
+  std::uint32_t runningUser() override { return posix_.runningUser(); }
+  std::vector<std::string> names(const FileName& folder) override { return posix_.names(folder); }
   FileKind kind(const FileName& name) override { return posix_.kind(name); }
   void remove(const FileName& name) override { posix_.remove(name); }
   void rename(const FileName& from, const FileName& to) override { posix_.rename(from, to); }

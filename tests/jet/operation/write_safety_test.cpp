@@ -10,11 +10,13 @@
 #include <functional>
 
 #include "fixtures.h"
+#include "common/registration_row.h"
 #include "grown_files.h"
 #include "jet/base/bytes.h"
 #include "jet/base/error.h"
 #include "jet/operation/update_session.h"
 #include "jet/operation/verify.h"
+#include "jet/operation/verify_allocation.h"
 #include "jet/operation/verify_page.h"
 #include "jet/structure/index_key.h"
 #include "jet/structure/index_page.h"
@@ -74,6 +76,18 @@ void rewriteLeaf(Bytes& b, const Landmarks& l, const std::vector<KeyBytes>& entr
     page[format::kIndexBitmap + end / 8] |= static_cast<std::uint8_t>(1u << (end % 8));
   }
   putU16(page + format::kIndexFreeSpace, static_cast<std::uint16_t>(format::kIndexEntryArea - end));
+}
+
+// What `jetdb verify` reports of the file: a file it cannot open is a problem.
+std::vector<std::string> wholeCheckProblems(const Bytes& bytes) {
+  try {
+    auto db = openBytes(bytes);
+    std::vector<std::string> problems = verifyDatabase(*db).problems;
+    for (std::string& p : verifyAllocation(*db).problems) problems.push_back(std::move(p));
+    return problems;
+  } catch (const JetError& e) {
+    return {e.what()};
+  }
 }
 
 struct Case {
@@ -149,7 +163,7 @@ const Case kCases[] = {
 const Case kAppendingCases[] = {
     {"copy that lost its last page (another table's page, still in use in the global map)",
      [](Bytes& b, const Landmarks&) { b.resize(b.size() - kPage); },
-     "marks page 607, past the end of the file (607 pages), as in use"},
+     "lists page 607, past the end of the file (607 pages)"},
     {"page 1 overwritten by a copy of a page of map rows",
      [](Bytes& b, const Landmarks& l) {
        std::copy_n(b.begin() + static_cast<std::ptrdiff_t>(l.ownedMap.page * kPage), kPage, b.begin() + kPage);
@@ -199,10 +213,11 @@ class WriteSafety : public ::testing::Test {
     UpdateSession session(path, u"CopperLeafStorm");
     Table table = session.database().table(u"tblTabel");
     NewRow row = startRow(table);
-    assignText(table, row, u"KdTab", u"06");
-    assignText(table, row, u"KdRec", u"455");
-    assignText(table, row, u"Uraian", u"Surat Setoran Pajak (SSP)");
-    assignText(table, row, u"Singkat", u"SSP");
+    using namespace registration_row;
+    assignText(table, row, u"KdTab", std::u16string(kKdTab));
+    assignText(table, row, u"KdRec", std::u16string(kKdRec));
+    assignText(table, row, u"Uraian", std::u16string(kUraian));
+    assignText(table, row, u"Singkat", std::u16string(kSingkat));
     session.insert(table, row, kNow);
   }
 
@@ -251,6 +266,7 @@ void WriteSafety::expectRefused(const Bytes& original, std::span<const Case> cas
       EXPECT_EQ(what.find("CopperLeafStorm"), std::string::npos);
     }
     EXPECT_TRUE(readBytes(path) == damaged) << "the file was changed";
+    EXPECT_FALSE(wholeCheckProblems(damaged).empty()) << "what the insert refused, the whole check accepts";
   }
 }
 

@@ -9,9 +9,9 @@
 #include <functional>
 #include <iterator>
 
-#include "fault_file_system.h"
+#include "jet/testing/fault_file_system.h"
 #include "jet/base/error.h"
-#include "memory_file_system.h"
+#include "jet/testing/memory_file_system.h"
 
 namespace lorvanta::jet {
 namespace {
@@ -93,10 +93,17 @@ CommitRun commitThroughPager(FileSystem& fs, std::unique_ptr<RandomAccessFile> d
 // was, and no journal left.
 enum class Outcome { Original, Changed };
 
+// A journal cut off before its seal reached the disk may hold too little to
+// show that the file is untouched; it is then set aside, the file as it was.
 Outcome recoverAndClassify(MemoryFileSystem& fs, const Bytes& original, const Bytes& changed) {
   try {
     auto db = fs.openWritable(kDb);
-    recoverJournal(fs, kDb, *db);
+    const Recovery recovery = judgeJournal(fs, kDb, *db);
+    if (recovery.outcome == RecoveryOutcome::SetAside) {
+      EXPECT_NE(recovery.refusal.find("no valid seal"), std::string::npos) << recovery.refusal;
+      EXPECT_EQ(fs.contents(kDb), original) << "set aside beside a written file";
+      fs.remove(recovery.setAside);
+    }
     EXPECT_EQ(recoverJournal(fs, kDb, *db), RecoveryOutcome::NoJournal);
   } catch (const JetError& error) {
     ADD_FAILURE() << "recovery failed: " << error.what();
@@ -327,8 +334,10 @@ void putHeader(Bytes& j, std::size_t at, std::uint64_t value, int bytes) {
   putLe(&j[60], bitwiseCrc32(0, j.data(), 60), 4);
 }
 
-// A journal without its seal was cut off before its sync, so before the
-// database was touched: it is deleted. A sealed one that fails any check is
+// A journal without its seal is deleted only where it shows the database
+// untouched: an intact header and every whole record's page as it was
+// before; else (too short to show it, or beside a written page) it is set
+// aside. A sealed one that fails any check is
 // complete but damaged: it cannot say what to undo, so it is set aside and
 // nothing is written, whatever state the commit left the file in (here, two
 // of its five pages written). So is a journal of the previous format, which
@@ -336,23 +345,42 @@ void putHeader(Bytes& j, std::size_t at, std::uint64_t value, int bytes) {
 TEST(JournalTest, EachJournalIsJudgedCompleteOrCutOff) {
   const Bytes journal = validJournal();
   ASSERT_EQ(journal.size(), kRecordsEnd + 32);
-  enum Expect { Deleted, SetAside, RolledBack };
+  // Unsealed: set aside beside the untouched file; UnsealedTorn: beside the
+  // file with two of the commit's pages written.
+  enum Expect { Deleted, Unsealed, UnsealedTorn, SetAside, RolledBack };
   struct Case {
     const char* what;
     Expect expect;
     std::function<void(Bytes&)> make;
   };
   auto flip = [](std::size_t at, std::uint8_t bits) { return [=](Bytes& j) { j[at] ^= bits; }; };
+  // Both seals of an earlier journal (another salt), as a crash can expose them.
+  const auto staleSeals = [](Bytes& j) {
+    for (std::size_t at : {std::size_t{512}, j.size() - 32}) {
+      putLe(&j[at + 8], 0x12345678, 4);
+      putLe(&j[at + 28], bitwiseCrc32(0, &j[at], 28), 4);
+    }
+  };
   const std::size_t firstPageNumber = 1024, lastRecord = kRecordsEnd - kAppendedRecord;
   const std::vector<Case> cases = {
-      {"empty", Deleted, [](Bytes& j) { j.clear(); }},
-      {"header only", Deleted, [](Bytes& j) { j.resize(64); }},
-      {"cut inside a record before the sync", Deleted,
+      {"empty", Unsealed, [](Bytes& j) { j.clear(); }},
+      {"40 bytes", Unsealed, [](Bytes& j) { j.resize(40); }},
+      {"header only", Unsealed, [](Bytes& j) { j.resize(64); }},
+      {"cut inside the first record before the sync", Unsealed,
        [](Bytes& j) { j.resize(1024 + kPage / 2); std::fill_n(j.begin() + 512, 32, 0); }},
+      {"one whole record, no seal yet", Deleted,
+       [](Bytes& j) { j.resize(1024 + kRewrittenRecord + 100); std::fill_n(j.begin() + 512, 32, 0); }},
       {"every record, no seal yet", Deleted, [](Bytes& j) { j.resize(kRecordsEnd); std::fill_n(j.begin() + 512, 32, 0); }},
       {"the first seal half written, the second not", Deleted,
        [](Bytes& j) { j.resize(kRecordsEnd); std::fill_n(j.begin() + 528, 16, 0); }},
-      {"seals of an earlier journal (another salt)", Deleted, [](Bytes& j) { putHeader(j, 20, 0x12345678, 4); }},
+      {"seals of an earlier journal (another salt)", Deleted, staleSeals},
+      {"both seals zeroed, pages written", UnsealedTorn,
+       [](Bytes& j) { std::fill_n(j.begin() + 512, 32, 0); std::fill(j.end() - 32, j.end(), 0); }},
+      {"both seals flipped, pages written", UnsealedTorn, [](Bytes& j) { j[512 + 9] ^= 1; j[j.size() - 20] ^= 1; }},
+      {"seals of an earlier journal, pages written", UnsealedTorn, staleSeals},
+      {"cut below the first seal, pages written", UnsealedTorn, [](Bytes& j) { j.resize(540); }},
+      {"a whole record's checksum, no seal", Unsealed,
+       [](Bytes& j) { j.resize(kRecordsEnd); std::fill_n(j.begin() + 512, 32, 0); j[1024 + 200] ^= 1; }},
       {"only the first seal intact", RolledBack, [](Bytes& j) { j.resize(kRecordsEnd + 16); }},
       {"only the last seal intact", RolledBack, flip(512 + 3, 1)},
       {"a page image's checksum", SetAside, flip(1024 + 4 + 100, 0x40)},
@@ -384,7 +412,7 @@ TEST(JournalTest, EachJournalIsJudgedCompleteOrCutOff) {
     // A journal cut off before its sync finds the file untouched; any other,
     // the file as the interrupted commit left it.
     leaveHotJournal(fs);
-    if (c.expect == Deleted) fs.put(kDb, originalDatabase());
+    if (c.expect == Deleted || c.expect == Unsealed) fs.put(kDb, originalDatabase());
     const Bytes before = fs.contents(kDb);
     fs.put(kJournal, damaged);
     auto db = fs.openWritable(kDb);
@@ -399,6 +427,8 @@ TEST(JournalTest, EachJournalIsJudgedCompleteOrCutOff) {
         EXPECT_EQ(recovery.outcome, RecoveryOutcome::RolledBack);
         EXPECT_EQ(fs.contents(kDb), originalDatabase());
         break;
+      case Unsealed:
+      case UnsealedTorn:
       case SetAside:
         EXPECT_EQ(recovery.outcome, RecoveryOutcome::SetAside) << recovery.refusal;
         EXPECT_TRUE(fs.contents(kDb) == before) << "the file was written";
@@ -406,8 +436,9 @@ TEST(JournalTest, EachJournalIsJudgedCompleteOrCutOff) {
         EXPECT_TRUE(fs.contents(recovery.setAside) == damaged);
         EXPECT_NE(recovery.refusal.find("saved as '/data/dbQOR.mdb-journal-not-applied'"), std::string::npos)
             << recovery.refusal;
-        EXPECT_NE(recovery.refusal.find(std::string(c.what).starts_with("previous") ? "earlier version"
-                                                                                     : "complete but damaged"),
+        EXPECT_NE(recovery.refusal.find(c.expect != SetAside                       ? "no valid seal"
+                                        : std::string(c.what).starts_with("previous") ? "earlier version"
+                                                                                      : "complete but damaged"),
                   std::string::npos)
             << recovery.refusal;
         EXPECT_EQ(setAsideJournals(fs, kDb), std::vector<std::filesystem::path>{recovery.setAside});
@@ -496,6 +527,24 @@ TEST(JournalTest, JournalsSetAsideKeepTheirOwnNames) {
   }
   EXPECT_TRUE(fs.exists(kSetAside));
   EXPECT_TRUE(fs.exists("/data/dbQOR.mdb-journal-not-applied-2"));
+
+  // Every name of the form is found whatever is missing below it, and a
+  // new one goes past the highest.
+  const std::string stem = "/data/dbQOR.mdb-journal-not-applied";
+  fs.remove(kSetAside);
+  fs.put(stem + "-17", {1});
+  fs.put(stem + "-x", {1});
+  fs.put(stem + "-", {1});
+  leaveJournalAt(fs, kJournalDelete);
+  Bytes db = fs.contents(kDb);
+  db.resize(db.size() + kPage, 1);
+  fs.put(kDb, db);
+  auto file = fs.openWritable(kDb);
+  EXPECT_THROW(recoverJournal(fs, kDb, *file), JetError);
+  const std::string huge = stem + "-" + std::string(30, '9');
+  fs.put(huge, {1});
+  EXPECT_EQ(setAsideJournals(fs, kDb),
+            (std::vector<std::filesystem::path>{stem + "-2", stem + "-17", stem + "-18", huge}));
 }
 
 // What a crash itself leaves is rolled back: pages torn at a sector, a file
@@ -587,7 +636,12 @@ TEST(JournalTest, InterruptedCommitLeavesRealFixtureByteForByteIdentical) {
     freshCopy();
     commitCopy(Fault::Crash, k);
     auto db = openRandomAccessFile(copy, true);
-    EXPECT_NO_THROW(recoverJournal(posix, copy, *db));
+    // Cut off before a whole record reached it, the journal shows nothing and is set aside.
+    const Recovery recovery = judgeJournal(posix, copy, *db);
+    if (recovery.outcome == RecoveryOutcome::SetAside) {
+      EXPECT_NE(recovery.refusal.find("no valid seal"), std::string::npos) << recovery.refusal;
+      std::filesystem::remove(recovery.setAside);
+    }
     EXPECT_FALSE(std::filesystem::exists(journalPathFor(copy)));
     // The last operation is the folder sync after the journal was deleted.
     EXPECT_EQ(readFile(copy), k < operations ? original : withPages(original, pages));

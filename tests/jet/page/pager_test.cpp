@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "fault_file_system.h"
+#include "jet/testing/fault_file_system.h"
 #include "jet/base/error.h"
-#include "memory_file_system.h"
+#include "jet/testing/memory_file_system.h"
 
 namespace lorvanta::jet {
 namespace {

@@ -1,6 +1,7 @@
 #include "connection.h"
 
 #include "control.h"
+#include "error_info.h"
 
 namespace ado_standin {
 
@@ -11,9 +12,11 @@ std::vector<StandinConnection*>& connections() {
   return made;
 }
 
-// ADO's adErrObjectOpen and adErrObjectClosed.
-constexpr HRESULT kObjectOpen = static_cast<HRESULT>(0x800A0E79);
-constexpr HRESULT kObjectClosed = static_cast<HRESULT>(0x800A0E78);
+// ADO's own refusal: the thread's error object only.
+HRESULT refused(HRESULT number) {
+  raiseErrorInfo(IID_IADOConnection, L"ADODB.Connection", adoDescription(number));
+  return number;
+}
 
 }  // namespace
 
@@ -28,19 +31,20 @@ StandinConnection* StandinConnection::find(const IDispatch* object) {
   return nullptr;
 }
 
-HRESULT StandinConnection::fail(HRESULT number) {
-  failures_ = {Failure{number, failureDescription()}};
+HRESULT StandinConnection::fail(HRESULT number, const IID& interfaceId, std::wstring description) {
+  raiseErrorInfo(interfaceId, kJetSource, description);
+  failures_ = {Failure{number, std::move(description)}};
   return number;
 }
 
 HRESULT StandinConnection::put_ConnectionString(BSTR connectionString) {
   logLine(call("put_ConnectionString") + " " + textOf(connectionString));
-  return open_ ? kObjectOpen : S_OK;
+  return open_ ? refused(kObjectOpen) : S_OK;
 }
 
 HRESULT StandinConnection::Close() {
   logLine(call("Close"));
-  if (!open_) return kObjectClosed;
+  if (!open_) return refused(kObjectClosed);
   open_ = false;
   return S_OK;
 }
@@ -51,11 +55,11 @@ HRESULT StandinConnection::Open(BSTR connectionString, BSTR userId, BSTR passwor
   failures_.clear();
   if (open_) {
     logLine(line + " -> " + hresultText(kObjectOpen));
-    return kObjectOpen;
+    return refused(kObjectOpen);
   }
   if (requestedAnswer() == Answer::kConnectionOpenFails) {
     logLine(line + " -> " + hresultText(E_FAIL));
-    return fail(E_FAIL);
+    return fail(E_FAIL, IID_IADOConnection);
   }
   logLine(line);
   open_ = true;

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "control.h"
 #include "counted_object.h"
 #include "errors.h"
 #include "published_ado.h"
@@ -18,9 +19,10 @@ class StandinConnection final : public CountedObject<_ADOConnection> {
   // The stand-in connection behind an object a caller passed; none for another object.
   static StandinConnection* find(const IDispatch* object);
   bool isOpen() const { return open_; }
-  // A failed call of this connection or of a record set over it: its Errors
-  // collection then holds the one Error the test described.
-  HRESULT fail(HRESULT number);
+  // A failure of the provider in a call of this connection or of a record
+  // set over it: its Errors collection then holds the one Error, and the
+  // thread's error object the same description (the test's, by default).
+  HRESULT fail(HRESULT number, const IID& interfaceId, std::wstring description = failureDescription());
 
   STANDIN_UNEXPECTED(get_Properties, ADOProperties**)
   STANDIN_UNEXPECTED(get_ConnectionString, BSTR*)

@@ -28,10 +28,14 @@ Answer requestedAnswer() {
   if (answer == kConnectionOpenFails) return Answer::kConnectionOpenFails;
   if (answer == kRecordsetOpenFails) return Answer::kRecordsetOpenFails;
   if (answer == kUpdateFails) return Answer::kUpdateFails;
+  if (answer == kSingkatMissing) return Answer::kSingkatMissing;
+  if (answer == kDuplicateKey) return Answer::kDuplicateKey;
   logLine("unknown answer \"" + utf8(answer) + "\"");
   return Answer::kRowMissing;
 }
 
 std::wstring failureDescription() { return environmentText(kDescriptionVariable); }
+
+bool errorObjectWanted() { return environmentText(kErrorObjectVariable) != kErrorsOnly; }
 
 }  // namespace ado_standin

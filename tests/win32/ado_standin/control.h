@@ -10,12 +10,16 @@ enum class Answer {
   kRowThere,
   kConnectionOpenFails,
   kRecordsetOpenFails,
-  kUpdateFails
+  kUpdateFails,
+  kSingkatMissing,
+  kDuplicateKey
 };
 
 std::wstring logPath();
 // An answer the stand-in does not know is logged, and the row is then missing.
 Answer requestedAnswer();
 std::wstring failureDescription();
+// False when the test asked for failures through Errors alone.
+bool errorObjectWanted();
 
 }  // namespace ado_standin

@@ -2,7 +2,7 @@
 // adoint.h and adoid.h), never the program's own declarations: a slot or a
 // parameter type that the program declares differently shows in the log.
 // Built for Windows 7, adoint.h gives the ADO 2.x interfaces (_Connection
-// 00000550, _Recordset 00000556), the ones the program asks for. The header
+// 00000550, Recordset15 0000050E), the ones the program asks for. The header
 // needs -fpermissive, and its complaints are silenced here only.
 #pragma once
 

@@ -1,6 +1,9 @@
 // The ADO Recordset class: logs Open, EOF, AddNew, each field assigned and
 // Update, and answers as Jet would for the registration's query: the row is
-// there or missing, or Open or Update fails, as the test asks.
+// there or missing, or Open or Update fails, as the test asks. It answers
+// only to ADO 2.1's Recordset15, the interface that holds every call the
+// registration makes, and knows tblTabel's columns: a field of another name
+// fails as in ADO.
 #pragma once
 
 #include "connection.h"
@@ -97,9 +100,13 @@ class StandinRecordset final : public CountedObject<_ADORecordset> {
   STANDIN_UNEXPECTED(Save, VARIANT, PersistFormatEnum)
 
  private:
-  // A failure as ADO reports it: the line ends in the code, and the
-  // connection's Errors collection holds the description.
-  HRESULT failed(const std::string& line, HRESULT number);
+  // A failure of the provider, as ADO reports it: the line ends in the code,
+  // and the connection's Errors collection and the thread's error object hold
+  // the description (the test's unless given).
+  HRESULT failed(const std::string& line, HRESULT number, const wchar_t* description = nullptr);
+  // ADO's own refusal: the thread's error object alone, with ADO's text.
+  HRESULT refused(const std::string& line, HRESULT number);
+  bool hasColumn(const VARIANT& index) const;
 
   StandinConnection* connection_ = nullptr;  // once opened; the program holds its own reference
   bool open_ = false;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "jet/page/file_system.h"
@@ -20,6 +21,9 @@ class MemoryFileSystem final : public FileSystem {
   std::unique_ptr<RandomAccessFile> openLocked(const FileName& database) override;
   std::filesystem::path resolve(const FileName& name) override;
   bool canWrite(const FileName& name) override;
+  std::uint32_t owner(const FileName& name) override;
+  std::uint32_t runningUser() override;
+  std::vector<std::string> names(const FileName& folder) override;
   FileKind kind(const FileName& name) override;
   void remove(const FileName& name) override;
   void rename(const FileName& from, const FileName& to) override;

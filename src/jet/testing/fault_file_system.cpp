@@ -1,4 +1,4 @@
-#include "fault_file_system.h"
+#include "jet/testing/fault_file_system.h"
 
 #include "jet/base/error.h"
 
@@ -92,6 +92,19 @@ std::filesystem::path FaultFileSystem::resolve(const FileName& name) {
 bool FaultFileSystem::canWrite(const FileName& name) {
   checkRunning();
   return inner_.canWrite(name);
+}
+
+std::uint32_t FaultFileSystem::owner(const FileName& name) {
+  checkRunning();
+  if (const auto it = owners.find(name.host); it != owners.end()) return it->second;
+  return inner_.owner(name);
+}
+
+std::uint32_t FaultFileSystem::runningUser() { return inner_.runningUser(); }
+
+std::vector<std::string> FaultFileSystem::names(const FileName& folder) {
+  checkRunning();
+  return inner_.names(folder);
 }
 
 std::unique_ptr<RandomAccessFile> FaultFileSystem::openReadOnly(const FileName& name) {

@@ -1,4 +1,4 @@
-#include "memory_file_system.h"
+#include "jet/testing/memory_file_system.h"
 
 #include <algorithm>
 #include <string>
@@ -72,6 +72,22 @@ std::filesystem::path MemoryFileSystem::resolve(const FileName& name) {
 }
 
 bool MemoryFileSystem::canWrite(const FileName&) { return true; }
+
+// One user owns every file and runs every open.
+std::uint32_t MemoryFileSystem::owner(const FileName& name) {
+  if (names_.count(name.host) == 0) throwError(ErrorKind::Io, "'" + name.shown + "' does not exist.");
+  return 1000;
+}
+
+std::uint32_t MemoryFileSystem::runningUser() { return 1000; }
+
+std::vector<std::string> MemoryFileSystem::names(const FileName& folder) {
+  std::vector<std::string> found;
+  for (const auto& [path, node] : names_) {
+    if (path.parent_path() == folder.host) found.push_back(path.filename().string());
+  }
+  return found;
+}
 
 std::unique_ptr<RandomAccessFile> MemoryFileSystem::create(const FileName& name, const std::filesystem::path&) {
   const std::filesystem::path& path = name.host;

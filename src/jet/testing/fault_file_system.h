@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ class FaultFileSystem final : public FileSystem {
   std::unique_ptr<RandomAccessFile> openLocked(const FileName& database) override;
   std::filesystem::path resolve(const FileName& name) override;
   bool canWrite(const FileName& name) override;
+  std::uint32_t owner(const FileName& name) override;
+  std::uint32_t runningUser() override;
+  std::vector<std::string> names(const FileName& folder) override;
   FileKind kind(const FileName& name) override;
   void remove(const FileName& name) override;
   void rename(const FileName& from, const FileName& to) override;
@@ -41,6 +45,9 @@ class FaultFileSystem final : public FileSystem {
   // Bytes read through files opened here.
   std::uint64_t bytesRead() const { return bytesRead_; }
   void countRead(std::size_t bytes) { bytesRead_ += bytes; }
+
+  // Owners reported in place of the real ones: a file another user made.
+  std::map<std::filesystem::path, std::uint32_t> owners;
 
   // Called once a file is created, before anything is written to it: what
   // another process could do to the name meanwhile.
