@@ -107,7 +107,7 @@ def steps_table(results):
 
 def check_table(results):
     lines = [["file", "MiB", "pages in file", "jetdb verify: pages read", "jetdb verify ms",
-              "jetdb verify peak MiB", "check after a set-aside journal ms", "its peak MiB"]]
+              "jetdb verify peak MiB", "registration after a set-aside journal ms", "its peak MiB"]]
     for entry in results["files"]:
         c = entry.get("whole_file_check")
         if not c:
@@ -244,9 +244,10 @@ def markdown(results, found, plot, findings):
             f"![time, pages and CPU against the file's size]({os.path.basename(plot)})", "",
             "## The whole-file check", "",
             "What a run does while a journal it could not apply lies set aside beside the file: "
-            "it checks every table, index and page owner before it writes. \"check after a "
-            "set-aside journal\" is `lorvanta --folder ... --check` as a whole process with such "
-            "a journal beside its copy; `jetdb verify` is the same check as the tool runs it, "
+            "it checks every table, index and page owner before it writes. \"registration after "
+            "a set-aside journal\" is `lorvanta --folder ... --no-window` as a whole process with "
+            "such a journal beside a fresh copy, the check and then the row added; `jetdb verify` "
+            "is the same check as the tool runs it, "
             "with the pages it read from the file (each of its two passes reads the file once). "
             "Peaks are the whole processes'.", "",
             markdown_table(check_table(results)), "",

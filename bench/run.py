@@ -99,18 +99,19 @@ def whole_processes(bench, build, work, source, runs, tool_runs, present):
 
 
 def whole_file_check(args, bench, work, path, runs):
-    """The check a run makes while a journal lies set aside beside the file
-    (made again before each run, as a run may rename it), and `jetdb verify`."""
+    """The registration while a journal lies set aside beside the file, which
+    checks the whole file first (the journal made again before each run, as a
+    run that finds the file whole renames it), and `jetdb verify`."""
     root, copy = prefix(os.path.join(work, "check"))
-    shutil.copyfile(path, copy)
     lorvanta = os.path.join(args.build, "lorvanta")
     checks = []
     for _ in range(runs):
         open(copy + "-journal-not-applied", "w").close()
-        r = run_json([bench, "command", "--env", f"WINEPREFIX={root}", "--", lorvanta,
-                      "--folder", FOLDER, "--check"])
-        if not r["outputs"][0].startswith("Kode 455"):
-            sys.exit(f"the check after a set-aside journal on {path} said: {r['outputs'][0]!r}")
+        r = run_json([bench, "command", "--runs", "1", "--fresh", path, "--at", copy,
+                      "--env", f"WINEPREFIX={root}",
+                      "--", lorvanta, "--folder", FOLDER, "--no-window"])
+        if not r["outputs"][0].startswith("Selesai"):
+            sys.exit(f"the registration after a set-aside journal on {path} said: {r['outputs'][0]!r}")
         checks.append(r)
     password = os.path.join(work, "password")
     with open(password, "w") as f:

@@ -149,7 +149,8 @@ def _check(results):
     if large:
         c = large["whole_file_check"]
         found.append((f"whole-file check, time at 1.9 GB: {c['after_set_aside']['median_ms'] / 1000:.1f} s "
-                      f"after a set-aside journal, {c['verify']['median_ms'] / 1000:.1f} s by jetdb verify, "
+                      f"for the registration after a set-aside journal, {c['verify']['median_ms'] / 1000:.1f} s "
+                      f"by jetdb verify, "
                       f"{c['verify']['pages_read']:,} pages read of the file's "
                       f"{c['verify']['pages_in_file']:,} (target: a few seconds)", None))
     return found
