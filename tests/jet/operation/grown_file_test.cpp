@@ -103,7 +103,10 @@ TEST(GrownFiles, WholeFileCheckStaysUnderItsMemoryBound) {
   EXPECT_EQ(tables.problems, std::vector<std::string>{});
   EXPECT_EQ(allocation.problems, std::vector<std::string>{});
   EXPECT_GT(tables.rows, 100000u);
+  // AddressSanitizer keeps freed memory aside and maps its own: the bound is the program's.
+#ifndef __SANITIZE_ADDRESS__
   EXPECT_LT(grewKiB, 64u * 1024) << "the check's peak grew by " << grewKiB / 1024 << " MiB";
+#endif
   // Each pass tells of most of the file's pages.
   ASSERT_EQ(passes.size(), 2u);
   for (const CheckState& s : passes) {
