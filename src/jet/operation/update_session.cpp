@@ -15,8 +15,14 @@ constexpr const char* kRepair =
 
 // The first problem the whole-file check (as `jetdb verify`) finds; empty
 // when there is none. Run only after a journal was set aside: it reads every page.
-std::string firstProblem(Database& db) {
-  for (const VerifyReport& report : {verifyDatabase(db), verifyAllocation(db)}) {
+std::string firstProblem(Database& db, const CheckObserver& observer) {
+  CheckProgress progress(observer, db.pager().pageCount());
+  progress.beginPass(1);
+  VerifyReport tables = verifyDatabase(db, progress);
+  progress.beginPass(2);
+  VerifyReport allocation = verifyAllocation(db, progress);
+  progress.finish();
+  for (const VerifyReport& report : {tables, allocation}) {
     if (!report.ok()) return report.problems.front();
   }
   return {};
@@ -37,11 +43,12 @@ std::string recordSound(FileSystem& fs, const UpdateFile& opened) {
 
 // After an interrupted update that could not be undone, the file may hold
 // part of it: nothing is written to a file that fails the check.
-void checkWhole(FileSystem& fs, const UpdateFile& opened, Database* db, const std::string& openError) {
+void checkWhole(FileSystem& fs, const UpdateFile& opened, Database* db, const std::string& openError,
+                const CheckObserver& observer) {
   std::string problem = openError;
   if (problem.empty()) {
     try {
-      problem = firstProblem(*db);
+      problem = firstProblem(*db, observer);
     } catch (const JetError& error) {
       problem = error.what();
     }
@@ -76,17 +83,18 @@ auto committed(RollbackJournal& journal, const char* what, Commit&& commit) {
 
 }  // namespace
 
-UpdateSession::UpdateSession(const FileName& database, const std::u16string& password)
+UpdateSession::UpdateSession(const FileName& database, const std::u16string& password,
+                             const CheckObserver& observer)
     : ownFileSystem_(std::make_unique<PosixFileSystem>()), fileSystem_(*ownFileSystem_) {
-  open(database, password);
+  open(database, password, observer);
 }
 
 UpdateSession::UpdateSession(FileSystem& fileSystem, const FileName& database, const std::u16string& password)
     : fileSystem_(fileSystem) {
-  open(database, password);
+  open(database, password, {});
 }
 
-void UpdateSession::open(const FileName& database, const std::u16string& password) {
+void UpdateSession::open(const FileName& database, const std::u16string& password, const CheckObserver& observer) {
   UpdateFile opened = openForUpdate(fileSystem_, database);
   name_ = opened.name;
   const bool check = !opened.refusal.empty() || !opened.setAside.empty();
@@ -102,7 +110,7 @@ void UpdateSession::open(const FileName& database, const std::u16string& passwor
     }
     openError = error.what();
   }
-  if (check) checkWhole(fileSystem_, opened, database_.get(), openError);
+  if (check) checkWhole(fileSystem_, opened, database_.get(), openError, observer);
 }
 
 RowLocation UpdateSession::insert(Table& table, const NewRow& row, double now) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "jet/operation/check_progress.h"
 #include "jet/operation/database.h"
 #include "jet/operation/row_insert.h"
 #include "jet/page/file_system.h"
@@ -23,8 +24,9 @@ class UpdateSession {
   // without the lock (nobody can be changing it through us), and refuses
   // every insert; with a journal beside it, it is not opened at all.
   // Its messages name the database, its journal and lock file as `database`
-  // is shown (the path the user typed).
-  UpdateSession(const FileName& database, const std::u16string& password);
+  // is shown (the path the user typed). `observer` hears how far that
+  // whole-file check has come, when there is one.
+  UpdateSession(const FileName& database, const std::u16string& password, const CheckObserver& observer = {});
   // The same through another file system (tests that fail, tear or swap files).
   UpdateSession(FileSystem& fileSystem, const FileName& database, const std::u16string& password);
 
@@ -39,7 +41,7 @@ class UpdateSession {
   void commit(RowBatch& batch);
 
  private:
-  void open(const FileName& database, const std::u16string& password);
+  void open(const FileName& database, const std::u16string& password, const CheckObserver& observer);
 
   std::unique_ptr<FileSystem> ownFileSystem_;
   FileSystem& fileSystem_;
