@@ -105,11 +105,42 @@ def steps_table(results):
     return lines
 
 
+def check_table(results):
+    lines = [["file", "MiB", "pages in file", "jetdb verify: pages read", "jetdb verify ms",
+              "jetdb verify peak MiB", "registration after a set-aside journal ms", "its peak MiB"]]
+    for entry in results["files"]:
+        c = entry.get("whole_file_check")
+        if not c:
+            continue
+        v, a = c["verify"], c["after_set_aside"]
+        lines.append([entry["name"], f"{entry['file_bytes'] / MIB:,.1f}", f"{v['pages_in_file']:,}",
+                      f"{v['pages_read']:,}", f"{v['median_ms']:,.0f}",
+                      f"{v['peak_rss_kib'] * 1024 / MIB:.1f}", f"{a['median_ms']:,.0f}",
+                      f"{a['peak_rss_kib'] * 1024 / MIB:.1f}"])
+    return lines
+
+
+def unattended_table(results):
+    runs = results.get("unattended", [])
+    floor = next((r for r in runs if r["name"] == "/bin/true"), None)
+    hello = next((r for r in runs if r["name"] == "static hello-world"), None)
+    lines = [["run", "median ms", "fastest ms", "peak MiB", "/ static hello-world", "/ /bin/true"]]
+    for r in runs:
+        lines.append([r["name"], f"{r['median_ms']:.2f}", f"{r['min_ms']:.2f}",
+                      f"{r.get('own_peak_kib', r['peak_rss_kib']) * 1024 / MIB:.1f}",
+                      f"{ratio(r['median_ms'], hello['median_ms']):.2f}x" if hello else "",
+                      f"{ratio(r['median_ms'], floor['median_ms']):.2f}x" if floor else ""])
+    return lines
+
+
 def start_table(results):
-    s = results["startup"]
     lines = [["window", "median ms", "min ms", "max ms", "peak MiB"]]
-    for name, key in (("Lorvanta", "program"), ("bare Qt Widgets window", "bare_window")):
-        r = s[key]
+    rows = [("Lorvanta (lorvanta starting lorvanta-window)", results["startup"]["program"]),
+            ("bare Qt Widgets window, same turns", results["startup"]["bare_window"])]
+    if "startup_window_program" in results:
+        rows += [("lorvanta-window started directly", results["startup_window_program"]["program"]),
+                 ("bare Qt Widgets window, same turns", results["startup_window_program"]["bare_window"])]
+    for name, r in rows:
         lines.append([name, f"{r['median_ms']:.1f}", f"{r['min_ms']:.1f}", f"{r['max_ms']:.1f}",
                       f"{r['peak_rss_kib'] * 1024 / MIB:.1f}"])
     return lines
@@ -211,11 +242,33 @@ def markdown(results, found, plot, findings):
             "Where the row-missing registration spends its time (warm process, medians):", "",
             markdown_table(steps_table(results)), "",
             f"![time, pages and CPU against the file's size]({os.path.basename(plot)})", "",
+            "## The whole-file check", "",
+            "What a run does while a journal it could not apply lies set aside beside the file: "
+            "it checks every table, index and page owner before it writes. \"registration after "
+            "a set-aside journal\" is `lorvanta --folder ... --no-window` as a whole process with "
+            "such a journal beside a fresh copy, the check and then the row added; `jetdb verify` "
+            "is the same check as the tool runs it, "
+            "with the pages it read from the file (each of its two passes reads the file once, "
+            "the owner pass the index pages once more). Peaks are the whole processes' as the "
+            "harness sees them, never under its own 4 MiB or so (see the runs without a window).",
+            "",
+            markdown_table(check_table(results)), "",
+            "## The runs without a window", "",
+            "`lorvanta` with options, as a script runs it, beside /bin/true and a statically "
+            "linked hello-world, each started the same way by the harness; the check and the "
+            "registration on the 1,000-row file (the registration on a fresh copy each run). "
+            "Peak is each program's own, from one more run under a small static parent "
+            "(`lorvanta-peak-of`): under the harness a child's peak would include the harness's "
+            "memory at the spawn.", "",
+            markdown_table(unattended_table(results)), "",
             *encoding_text(results),
             "## The program's start", "",
             "Exec to the window mapped on Xvfb, seen from outside by the X server's map "
             "notification; the bare window (a QApplication and one QWidget) is measured in "
-            "the same run, turn about. Peak memory is each one's with its window up.", "",
+            "the same run, turn about. Lorvanta is `lorvanta` starting `lorvanta-window`, "
+            "both counted; then, in turns of their own, `lorvanta-window` started directly, "
+            "as the one program started before there were two. Peak memory is each one's with "
+            "its window up.", "",
             markdown_table(start_table(results)), "",
             "## Targets", ""]
     out += [f"- **{mark(met)}**: {text}" for text, met in found]
@@ -240,6 +293,8 @@ def main():
                          ("the registration's work", work_table(results)),
                          ("which pages", pages_table(results)),
                          ("row missing, step by step", steps_table(results)),
+                         ("the whole-file check", check_table(results)),
+                         ("the runs without a window", unattended_table(results)),
                          ("start", start_table(results))):
         print(f"{title}:\n{text_table(lines)}\n")
     print("targets:")

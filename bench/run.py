@@ -13,9 +13,15 @@ inserts 06/455; row present: the run after it) it measures, side by side:
 - the registration inside one process (lorvanta-bench registration): its
   steps and the engine's CPU with the process already warm;
 - a 4 KiB write and fsync on the same disk, the floor of the commit's syncs;
-- once more, untimed, under strace: which pages of which kind it read and wrote.
+- once more, untimed, under strace: which pages of which kind it read and wrote;
+- the whole-file check: `lorvanta --check` with a journal set aside beside the
+  file (the check every run makes then), and `jetdb verify`, with the pages it
+  read.
 
-Then the program's start on Xvfb against a bare Qt window.
+Then the runs without a window (lorvanta --version, --help, a refused option,
+--check and --no-window on the 1,000-row file) against /bin/true and a
+statically linked hello-world, and the program's start on Xvfb against a
+bare Qt window.
 """
 import argparse
 import json
@@ -29,10 +35,12 @@ import io_trace
 
 QUERY = "select * from tblTabel where KdTab = '06' and KdRec = '455'"
 LARGE_FILE = 500 * 1024 * 1024
+FOLDER = "C:\\Tarvosel\\QOR54"
 
 
-def run_json(argv, env=None):
+def run_json(argv, env=None, quiet=False):
     done = subprocess.run(argv, stdout=subprocess.PIPE, text=True, errors="replace",
+                          stderr=subprocess.DEVNULL if quiet else None,
                           env=None if env is None else {**os.environ, **env})
     line = done.stdout.strip().splitlines()[-1] if done.stdout.strip() else "{}"
     result = json.loads(line)
@@ -90,6 +98,78 @@ def whole_processes(bench, build, work, source, runs, tool_runs, present):
     return results
 
 
+def whole_file_check(args, bench, work, path, runs):
+    """The registration while a journal lies set aside beside the file, which
+    checks the whole file first (the journal made again before each run, as a
+    run that finds the file whole renames it), and `jetdb verify`."""
+    root, copy = prefix(os.path.join(work, "check"))
+    lorvanta = os.path.join(args.build, "lorvanta")
+    checks = []
+    for _ in range(runs):
+        open(copy + "-journal-not-applied", "w").close()
+        r = run_json([bench, "command", "--runs", "1", "--fresh", path, "--at", copy,
+                      "--env", f"WINEPREFIX={root}",
+                      "--", lorvanta, "--folder", FOLDER, "--no-window"])
+        if not r["outputs"][0].startswith("Selesai"):
+            sys.exit(f"the registration after a set-aside journal on {path} said: {r['outputs'][0]!r}")
+        checks.append(r)
+    password = os.path.join(work, "password")
+    with open(password, "w") as f:
+        f.write(databases.PASSWORD + "\n")
+    jetdb = os.path.join(args.build, "tools", "jetdb")
+    verify = run_json([bench, "command", "--runs", str(runs), "--", jetdb, copy,
+                       "--password-file", password, "verify"])
+    said = verify.pop("outputs")[0]
+    if "\nok, " not in "\n" + said:
+        sys.exit(f"jetdb verify on {path} said: {said[-300:]}")
+    counters = next(line for line in said.splitlines() if line.startswith("pages: "))
+    verify["pages_read"] = int(counters.split(", ")[1].split()[0])
+    verify["pages_in_file"] = int(counters.split(", ")[3].split()[0])
+    shutil.rmtree(os.path.join(work, "check"), ignore_errors=True)
+    times = sorted(c["median_ms"] for c in checks)
+    return {"after_set_aside": {"runs": runs, "median_ms": times[len(times) // 2],
+                                "min_ms": times[0], "max_ms": times[-1],
+                                "peak_rss_kib": max(c["peak_rss_kib"] for c in checks)},
+            "verify": verify}
+
+
+def unattended(args, bench, work, source):
+    """lorvanta's runs without a window, beside the floors of any process."""
+    root, copy = prefix(os.path.join(work, "unattended"))
+    shutil.copyfile(source, copy)
+    lorvanta = os.path.join(args.build, "lorvanta")
+    hello = os.path.join(args.build, "bench", "lorvanta-hello-static")
+    runs = str(2 * args.runs + 1)
+    cases = [("/bin/true", [], ["/bin/true"]),
+             ("static hello-world", [], [hello]),
+             ("lorvanta --version", [], [lorvanta, "--version"]),
+             ("lorvanta --help", [], [lorvanta, "--help"]),
+             ("lorvanta --bogus (refused)", [], [lorvanta, "--bogus"]),
+             ("lorvanta --check, 1,000 rows", [], [lorvanta, "--folder", FOLDER, "--check"]),
+             ("lorvanta --no-window, 1,000 rows", ["--fresh", source, "--at", copy],
+              [lorvanta, "--folder", FOLDER, "--no-window"])]
+    peak_of = os.path.join(args.build, "bench", "lorvanta-peak-of")
+    peak_file = os.path.join(work, "peak")
+    results = []
+    for name, fresh, argv in cases:
+        # The refused option's message on stderr, once a run, is not wanted in the log.
+        r = run_json([bench, "command", "--runs", runs, *fresh, "--env", f"WINEPREFIX={root}",
+                      "--"] + argv, quiet="--bogus" in argv)
+        said = r.pop("outputs")[0]
+        if "--no-window" in argv and not said.startswith("Selesai"):
+            sys.exit(f"lorvanta --no-window said: {said!r}")
+        # Once more, untimed, under a small parent: the program's own peak.
+        if fresh:
+            shutil.copyfile(source, copy)
+        subprocess.run([peak_of, peak_file, *argv], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, env={**os.environ, "WINEPREFIX": root})
+        with open(peak_file) as f:
+            r["own_peak_kib"] = int(f.read())
+        results.append({"name": name, **r})
+    shutil.rmtree(os.path.join(work, "unattended"), ignore_errors=True)
+    return results
+
+
 def measure_file(args, bench, work, entry):
     path = entry["path"]
     entry["file_bytes"] = os.path.getsize(path)
@@ -124,6 +204,8 @@ def measure_file(args, bench, work, entry):
             shutil.move(copy, inserted)
             entry["bitmap_pages_added"] = databases.bitmap_pages_added(path, inserted)
             shutil.rmtree(os.path.join(work, "inserting"), ignore_errors=True)
+    entry["whole_file_check"] = whole_file_check(
+        args, bench, work, path, args.check_runs if entry["file_bytes"] < LARGE_FILE else 1)
     os.remove(inserted)
     shutil.rmtree(work, ignore_errors=True)
     del entry["path"]
@@ -139,13 +221,16 @@ def startup(args, bench):
     os.close(write_end)
     with os.fdopen(read_end) as f:
         display = f.readline().strip()
+    # lorvanta starting lorvanta-window, as the menu starts it; then the window
+    # program started directly, as the one program was before the two.
     try:
-        return run_json([bench, "startup", "--program", os.path.join(args.build, "lorvanta"),
-                         "--bare", os.path.join(args.build, "bench", "lorvanta-bare-window"),
-                         "--work", os.path.join(args.data, "startup"),
-                         "--runs", str(args.startup_runs),
-                         "--watch-seconds", str(args.watch_seconds)],
-                        env={"DISPLAY": f":{display}"})
+        return {program: run_json([bench, "startup", "--program", os.path.join(args.build, program),
+                                   "--bare", os.path.join(args.build, "bench", "lorvanta-bare-window"),
+                                   "--work", os.path.join(args.data, "startup"),
+                                   "--runs", str(args.startup_runs),
+                                   "--watch-seconds", str(args.watch_seconds)],
+                                  env={"DISPLAY": f":{display}"})
+                for program in ("lorvanta", "lorvanta-window")}
     finally:
         server.terminate()
         server.wait()
@@ -174,6 +259,8 @@ def main():
     parser.add_argument("--mdbtools-runs", type=int, default=5)
     parser.add_argument("--large-mdbtools-runs", type=int, default=2,
                         help="mdbtools' runs on files past 500 MiB (a minute or more each)")
+    parser.add_argument("--check-runs", type=int, default=3,
+                        help="runs of the whole-file check on files under 500 MiB (one past)")
     parser.add_argument("--startup-runs", type=int, default=20)
     parser.add_argument("--watch-seconds", type=float, default=1.0,
                         help="how long each window's memory is watched")
@@ -190,11 +277,15 @@ def main():
     files += [databases.access_style_grown(args.build, args.data, int(s))
               for s in args.grown.split(",") if s]
     results = {"files": [], "machine": machine(args.data), "revision": args.revision}
+    small = next((e for e in files if e.get("rows") == 1000), files[0])
+    results["unattended"] = unattended(args, bench, work, small["path"])
+    shutil.rmtree(work, ignore_errors=True)
     for entry in files:
         results["files"].append(measure_file(args, bench, work, entry))
         print(f"  {entry['name']} measured", file=sys.stderr, flush=True)
     results["page_encoding"] = run_json([bench, "page-encoding"])
-    results["startup"] = startup(args, bench)
+    started = startup(args, bench)
+    results["startup"], results["startup_window_program"] = started["lorvanta"], started["lorvanta-window"]
     results["machine"]["load_end"] = machine(args.data)["load"]
     with open(args.out, "w") as f:
         json.dump(results, f, indent=1)

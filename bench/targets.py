@@ -106,12 +106,20 @@ def _start(results):
     ours, bare = s["program"], s["bare_window"]
     late = ours["median_ms"] - bare["median_ms"]
     more = (ours["peak_rss_kib"] - bare["peak_rss_kib"]) / 1024
-    return [(f"start: window mapped {ours['median_ms']:.1f} ms after exec against the bare Qt "
-             f"window's {bare['median_ms']:.1f} ms, {late:+.1f} ms (target: within 10)",
-             late <= 10),
-            (f"start: program peak {ours['peak_rss_kib'] / 1024:.1f} MiB against the bare "
-             f"window's {bare['peak_rss_kib'] / 1024:.1f} MiB, {more:+.1f} MiB (target: within 5)",
-             more <= 5)]
+    found = [(f"start: window mapped {ours['median_ms']:.1f} ms after exec against the bare Qt "
+              f"window's {bare['median_ms']:.1f} ms, {late:+.1f} ms (target: within 10)",
+              late <= 10),
+             (f"start: program peak {ours['peak_rss_kib'] / 1024:.1f} MiB against the bare "
+              f"window's {bare['peak_rss_kib'] / 1024:.1f} MiB, {more:+.1f} MiB (target: within 5)",
+              more <= 5)]
+    direct = results.get("startup_window_program")
+    if direct:
+        alone = direct["program"]["median_ms"] - direct["bare_window"]["median_ms"]
+        found.append((f"start: lorvanta starting lorvanta-window {late:+.1f} ms against the bare "
+                      f"window, lorvanta-window started directly (as the one program before) "
+                      f"{alone:+.1f} ms, each against the bare window of its own turns (target: "
+                      f"no slower than before)", None))
+    return found
 
 
 def _syncs(results):
@@ -128,6 +136,44 @@ def _syncs(results):
              f"fsync, {min(floors):.2f} to {max(floors):.2f} ms in the same run", None)]
 
 
+def _check(results):
+    files = [e for e in results["files"] if "whole_file_check" in e]
+    if not files:
+        return []
+    peaks = [(max(e["whole_file_check"][k]["peak_rss_kib"] for k in ("verify", "after_set_aside"))
+              / 1024, e["name"]) for e in files]
+    peak, at = max(peaks)
+    found = [(f"whole-file check, memory: at most {peak:.1f} MiB (at {at}) (target: under 64 at 2 GB)",
+              peak < 64)]
+    large = next((e for e in files if e["name"] == "1.9 GB"), None)
+    if large:
+        c = large["whole_file_check"]
+        found.append((f"whole-file check, time at 1.9 GB: {c['after_set_aside']['median_ms'] / 1000:.1f} s "
+                      f"for the registration after a set-aside journal, {c['verify']['median_ms'] / 1000:.1f} s "
+                      f"by jetdb verify, "
+                      f"{c['verify']['pages_read']:,} pages read of the file's "
+                      f"{c['verify']['pages_in_file']:,} (target: a few seconds)", None))
+    return found
+
+
+def _unattended(results):
+    runs = results.get("unattended", [])
+    hello = next((r for r in runs if r["name"] == "static hello-world"), None)
+    ours = [r for r in runs if r["name"].startswith("lorvanta")]
+    if not hello or not ours:
+        return []
+    quick = [r for r in ours if "1,000 rows" not in r["name"]]
+    slowest = max(quick, key=lambda r: r["median_ms"])
+    peak = lambda r: r.get("own_peak_kib", r["peak_rss_kib"])
+    most = max(ours, key=peak)
+    return [(f"runs without a window: the slowest of --version, --help and a refused option, "
+             f"{slowest['name']}, {slowest['median_ms']:.2f} ms against the static hello-world's "
+             f"{hello['median_ms']:.2f} ms, {slowest['median_ms'] / hello['median_ms']:.2f} times "
+             f"(target: within 1.3)", slowest["median_ms"] <= 1.3 * hello["median_ms"]),
+            (f"runs without a window: peak at most {peak(most) / 1024:.1f} MiB "
+             f"({most['name']}) (target: under 4)", peak(most) < 4 * 1024)]
+
+
 def targets(results):
     return (_pages(results) + _cpu(results) + _whole(results) + _memory(results)
-            + _start(results) + _syncs(results))
+            + _check(results) + _unattended(results) + _start(results) + _syncs(results))

@@ -1,7 +1,7 @@
 # What the Debian package installs, by the GNU directory conventions: the
-# program, its menu entry and icons, AppStream metainfo, the manual page, the
-# read-me, the copyright and changelog Debian asks of every package, and
-# lintian's overrides.
+# programs (lorvanta and the window program it starts), its menu entry and
+# icons, AppStream metainfo, the manual page, the read-me, the copyright and
+# changelog Debian asks of every package, and lintian's overrides.
 include(GNUInstallDirs)
 include(${PROJECT_SOURCE_DIR}/assets/icon/hicolor.cmake)
 
@@ -28,10 +28,14 @@ add_custom_target(lorvanta_package_files ALL
 add_dependencies(lorvanta_package_files lorvanta_hicolor_icons)
 
 install(TARGETS lorvanta RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The window program, which lorvanta starts; no command of its own.
+install(TARGETS lorvanta-window RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/lorvanta)
 # Debian's packages carry no .comment section (the compilers' versions), as
 # dh_strip removes it; CPack's strip keeps it.
-install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
-  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/lorvanta\" COMMAND_ERROR_IS_FATAL ANY)")
+foreach(_program ${CMAKE_INSTALL_BINDIR}/lorvanta ${CMAKE_INSTALL_LIBEXECDIR}/lorvanta/lorvanta-window)
+  install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${_program}\" COMMAND_ERROR_IS_FATAL ANY)")
+endforeach()
 install(FILES ${_packaging}/lorvanta.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
         RENAME ${LORVANTA_APP_ID}.desktop)
 install(DIRECTORY ${LORVANTA_HICOLOR_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)

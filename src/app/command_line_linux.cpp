@@ -9,9 +9,10 @@
 #include "app/program_linux.h"
 #include "app/run_log_linux.h"
 #include "common/utf16.h"
-#include "database_access/database_access.h"
+#include "database_access/whole_file_check_linux.h"
 #include "settings/settings.h"
 #include "unattended/command_line.h"
+#include "unattended/terminal_progress_linux.h"
 #include "unattended/unattended_run.h"
 
 namespace lorvanta {
@@ -67,9 +68,9 @@ int runUnattended(const CommandLine& line) {
       return kExitFailed;
     }
   }
-  const Answer answer = line.action == Action::Check
-                            ? checkWithoutWindow(*makePlatformDatabaseAccess(), line.folder, dbPassword())
-                            : registerWithoutWindow(*makePlatformDatabaseAccess(), line.folder, dbPassword());
+  const auto database = makePlatformDatabaseAccess(terminalProgress());
+  const Answer answer = line.action == Action::Check ? checkWithoutWindow(*database, line.folder, dbPassword())
+                                                     : registerWithoutWindow(*database, line.folder, dbPassword());
   const int status = print(answer);
   if (log) {
     // The status still says what happened to the database.

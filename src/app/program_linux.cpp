@@ -4,12 +4,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <string_view>
-#include <vector>
 
-#include "database_access/database_access.h"
-#include "unattended/command_line.h"
+#include "database_access/whole_file_check_linux.h"
+#include "window/busy_cursor_qt.h"
 #include "window/fontconfig_setup_thread.h"
 #include "window/frm_selvandor.h"
 #include "window/handler_guard_qt.h"
@@ -40,6 +38,8 @@ bool reportMissingDisplay() {
   return true;
 }
 
+}  // namespace
+
 int runWindow() {
   if (reportMissingDisplay()) return 1;
   // The window takes no arguments: Qt sees only the name.
@@ -53,22 +53,13 @@ int runWindow() {
   // The installed menu entry, so that the desktop shows the window under it.
   QGuiApplication::setDesktopFileName(QStringLiteral(LORVANTA_APP_ID));
 
-  const auto database = makePlatformDatabaseAccess();
+  const auto database = makePlatformDatabaseAccess(busyCursorWhileChecking());
   MainWindowQt window;
   FrmSelvandor form(window, *database);
   window.bind(form);
   if (!window.load()) return kEscapedErrorStatus;
   window.show();
   return QApplication::exec();
-}
-
-}  // namespace
-
-int runProgram(int argc, char** argv) {
-  // Arguments that are no options (a file the desktop hands over) open the window.
-  if (parseGnuCommandLine(std::vector<std::string>(argv + 1, argv + argc)).action != Action::Window)
-    return runCommandLine(argc, argv);
-  return runWindow();
 }
 
 }  // namespace lorvanta

@@ -14,6 +14,7 @@
 #include "common/utf16.h"
 #include "database_access/connection_string.h"
 #include "database_access/database_access.h"
+#include "database_access/whole_file_check_linux.h"
 #include "jet/base/error.h"
 #include "jet/operation/database.h"
 #include "jet/operation/query.h"
@@ -64,6 +65,8 @@ auto engine(F&& f) -> decltype(f()) {
 
 class JetConnection : public Connection {
  public:
+  explicit JetConnection(WholeFileCheckObserver observer) : observer_(std::move(observer)) {}
+
   void setConnectionString(const std::u16string& connectionString) override {
     if (database_) fail(u"Operation is not allowed when the object is open.");
     connectionString_ = connectionString;
@@ -92,12 +95,13 @@ class JetConnection : public Connection {
       fail(u"Could not find file '" + shown + u"'." + (why.empty() ? u"" : u" " + why));
     }
     const jet::FileName database(path, toUtf8(shown));
-    database_ = engine([&] { return std::shared_ptr<jet::Database>(jet::openForUpdate(database, password)); });
+    database_ = engine([&] { return std::shared_ptr<jet::Database>(jet::openForUpdate(database, password, observer_)); });
   }
 
   std::shared_ptr<jet::Database> database() const { return database_; }
 
  private:
+  WholeFileCheckObserver observer_;
   std::u16string connectionString_;
   std::shared_ptr<jet::Database> database_;
 };
@@ -166,14 +170,20 @@ class JetRecordset : public Recordset {
 
 class JetDatabaseAccess : public DatabaseAccess {
  public:
-  std::shared_ptr<Connection> createConnection() override { return std::make_shared<JetConnection>(); }
+  explicit JetDatabaseAccess(WholeFileCheckObserver observer) : observer_(std::move(observer)) {}
+  std::shared_ptr<Connection> createConnection() override { return std::make_shared<JetConnection>(observer_); }
   std::shared_ptr<Recordset> createRecordset() override { return std::make_shared<JetRecordset>(); }
+
+ private:
+  WholeFileCheckObserver observer_;
 };
 
 }  // namespace
 
-std::unique_ptr<DatabaseAccess> makePlatformDatabaseAccess() {
-  return std::make_unique<JetDatabaseAccess>();
+std::unique_ptr<DatabaseAccess> makePlatformDatabaseAccess() { return makePlatformDatabaseAccess({}); }
+
+std::unique_ptr<DatabaseAccess> makePlatformDatabaseAccess(WholeFileCheckObserver observer) {
+  return std::make_unique<JetDatabaseAccess>(std::move(observer));
 }
 
 }  // namespace lorvanta

@@ -3,7 +3,7 @@
 // database of scripts/run, "Ok" adds the row, "Selesai" closed with Enter,
 // exit status 0. Without a display: --help, --version, a refused option, and
 // the unattended registration and check with their answers, exit statuses
-// and log lines.
+// and log lines, from a program that needs no library.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -133,6 +133,19 @@ class InstalledProgramWithoutWindow : public ::testing::Test {
 
   ProgramHome home_{"lorvanta-unattended"};
 };
+
+// The runs without a window load no library, Qt least of all: lorvanta needs
+// none, and the window is its own program in the package's libexec folder.
+TEST_F(InstalledProgramWithoutWindow, NeedsNoLibraryAndLeavesTheWindowToItsOwnProgram) {
+  const fs::path program = std::getenv("LORVANTA_INSTALLED_PROGRAM");
+  const CommandResult unattended = runCommand("readelf --dynamic " + quoted(program));
+  EXPECT_EQ(unattended.status, 0) << unattended.out;
+  EXPECT_EQ(unattended.out.find("(NEEDED)"), std::string::npos) << unattended.out;
+  const fs::path window = program.parent_path().parent_path() / "libexec" / "lorvanta" / "lorvanta-window";
+  ASSERT_TRUE(fs::is_regular_file(window)) << window;
+  const CommandResult windowed = runCommand("readelf --dynamic " + quoted(window));
+  EXPECT_NE(windowed.out.find("libQt6Widgets"), std::string::npos) << windowed.out;
+}
 
 TEST_F(InstalledProgramWithoutWindow, HelpVersionAndARefusedOption) {
   const Ran help = run({"--help"});

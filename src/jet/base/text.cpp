@@ -4,9 +4,13 @@
 
 namespace lorvanta::jet {
 
+// Written in place into a string of the most characters the bytes can hold,
+// then cut to what they held: rows are decoded by the million in a check.
 std::u16string decodeText(std::span<const std::uint8_t> bytes) {
   std::u16string out;
+  std::size_t n = 0;
   if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+    out.resize(bytes.size() - 2);
     bool compressed = true;
     std::size_t i = 2;
     while (i < bytes.size()) {
@@ -14,19 +18,19 @@ std::u16string decodeText(std::span<const std::uint8_t> bytes) {
         compressed = !compressed;
         ++i;
       } else if (compressed) {
-        out.push_back(bytes[i++]);
+        out[n++] = bytes[i++];
       } else if (i + 1 < bytes.size()) {
-        out.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
+        out[n++] = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
         i += 2;
       } else {
         break;
       }
     }
-    return out;
+  } else {
+    out.resize(bytes.size() / 2);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) out[n++] = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
   }
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    out.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
-  }
+  out.resize(n);
   return out;
 }
 

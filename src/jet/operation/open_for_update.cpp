@@ -15,8 +15,14 @@ constexpr const char* kRepair =
 
 // The first problem the whole-file check (as `jetdb verify`) finds; empty
 // when there is none. Run only after a journal was set aside: it reads every page.
-std::string firstProblem(Database& db) {
-  for (const VerifyReport& report : {verifyDatabase(db), verifyAllocation(db)}) {
+std::string firstProblem(Database& db, const CheckObserver& observer) {
+  CheckProgress progress(observer, db.pager().pageCount());
+  progress.beginPass(1);
+  VerifyReport tables = verifyDatabase(db, progress);
+  progress.beginPass(2);
+  VerifyReport allocation = verifyAllocation(db, progress);
+  progress.finish();
+  for (const VerifyReport& report : {tables, allocation}) {
     if (!report.ok()) return report.problems.front();
   }
   return {};
@@ -37,11 +43,12 @@ std::string recordSound(FileSystem& fs, const JournalVerdict& verdict) {
 
 // After an interrupted update that could not be undone, the file may hold
 // part of it: nothing is written to a file that fails the check.
-void checkWhole(FileSystem& fs, const JournalVerdict& verdict, Database* db, const std::string& openError) {
+void checkWhole(FileSystem& fs, const JournalVerdict& verdict, Database* db, const std::string& openError,
+                const CheckObserver& observer) {
   std::string problem = openError;
   if (problem.empty()) {
     try {
-      problem = firstProblem(*db);
+      problem = firstProblem(*db, observer);
     } catch (const JetError& error) {
       problem = error.what();
     }
@@ -63,7 +70,8 @@ void checkWhole(FileSystem& fs, const JournalVerdict& verdict, Database* db, con
                                      kRepair);
 }
 
-std::unique_ptr<Database> openChecked(FileSystem& fs, std::unique_ptr<Pager> pager, const std::u16string& password) {
+std::unique_ptr<Database> openChecked(FileSystem& fs, std::unique_ptr<Pager> pager, const std::u16string& password,
+                                      const CheckObserver& observer) {
   const JournalVerdict verdict = pager->journal();
   if (verdict.setAside.empty()) return Database::open(std::move(pager), password);
   std::unique_ptr<Database> db;
@@ -78,20 +86,21 @@ std::unique_ptr<Database> openChecked(FileSystem& fs, std::unique_ptr<Pager> pag
     }
     openError = error.what();
   }
-  checkWhole(fs, verdict, db.get(), openError);
+  checkWhole(fs, verdict, db.get(), openError, observer);
   return db;
 }
 
 }  // namespace
 
-std::unique_ptr<Database> openForUpdate(const FileName& database, const std::u16string& password) {
+std::unique_ptr<Database> openForUpdate(const FileName& database, const std::u16string& password,
+                                        const CheckObserver& observer) {
   PosixFileSystem posix;
   std::unique_ptr<Pager> pager = Pager::open(database, OpenMode::Update);
-  return openChecked(posix, std::move(pager), password);
+  return openChecked(posix, std::move(pager), password, observer);
 }
 
 std::unique_ptr<Database> openForUpdate(FileSystem& fs, const FileName& database, const std::u16string& password) {
-  return openChecked(fs, Pager::open(fs, database, OpenMode::Update), password);
+  return openChecked(fs, Pager::open(fs, database, OpenMode::Update), password, {});
 }
 
 }  // namespace lorvanta::jet

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "jet/operation/check_progress.h"
 #include "jet/operation/database.h"
 #include "jet/page/file_system.h"
 
@@ -19,8 +20,10 @@ namespace lorvanta::jet {
 // opened read-only, without the lock (nobody can be changing it through us),
 // and refuses every insert; with a journal beside it, it is not opened at
 // all. Its messages name the database, its journal and lock file as
-// `database` is shown (the path the user typed).
-std::unique_ptr<Database> openForUpdate(const FileName& database, const std::u16string& password);
+// `database` is shown (the path the user typed). `observer` hears how far
+// the whole-file check has come, when there is one.
+std::unique_ptr<Database> openForUpdate(const FileName& database, const std::u16string& password,
+                                        const CheckObserver& observer = {});
 // The same through another file system (tests that fail, tear or swap files).
 std::unique_ptr<Database> openForUpdate(FileSystem& fileSystem, const FileName& database,
                                         const std::u16string& password);

@@ -1,7 +1,6 @@
 #include "jet/operation/verify.h"
 
 #include <algorithm>
-#include <map>
 #include <set>
 
 #include "common/utf16.h"
@@ -14,9 +13,54 @@ namespace lorvanta::jet {
 
 namespace {
 
+// The locations of a table's live rows, one bit per slot of its owned pages:
+// what every index entry is checked against, without holding the rows (a
+// table of millions of rows would not fit in memory).
+class RowSlots {
+ public:
+  explicit RowSlots(std::vector<std::uint32_t> ownedPages) : pages_(std::move(ownedPages)) {
+    firstBit_.reserve(pages_.size() + 1);
+  }
+
+  // Rows come page by page, ascending, as the scan finds them. The row's bit,
+  // or nothing when the location was already taken (more than 256 slots on a page).
+  std::optional<std::size_t> add(RowLocation at) {
+    while (firstBit_.size() < pages_.size() && (firstBit_.empty() || pages_[firstBit_.size() - 1] != at.page)) {
+      firstBit_.push_back(static_cast<std::uint32_t>(bits_.size()));
+    }
+    const std::size_t bit = firstBit_.back() + at.row;
+    if (bit >= bits_.size()) bits_.resize(bit + 1, false);
+    if (bits_[bit]) return std::nullopt;
+    bits_[bit] = true;
+    return bit;
+  }
+
+  // After the scan: every owned page gets its (possibly empty) range.
+  void finish() {
+    while (firstBit_.size() <= pages_.size()) firstBit_.push_back(static_cast<std::uint32_t>(bits_.size()));
+  }
+
+  // The bit of a live row, or nothing when no live row is there.
+  std::optional<std::size_t> bitOf(RowLocation at) const {
+    auto it = std::lower_bound(pages_.begin(), pages_.end(), at.page);
+    if (it == pages_.end() || *it != at.page) return std::nullopt;
+    const std::size_t k = static_cast<std::size_t>(it - pages_.begin());
+    const std::size_t bit = firstBit_[k] + at.row;
+    if (bit >= firstBit_[k + 1] || !bits_[bit]) return std::nullopt;
+    return bit;
+  }
+
+  std::size_t bitCount() const { return bits_.size(); }
+
+ private:
+  std::vector<std::uint32_t> pages_;     // the table's owned pages, ascending
+  std::vector<std::uint32_t> firstBit_;  // per owned page, then the end
+  std::vector<bool> bits_;
+};
+
 // Walks the tree level by level and returns its pages (the usage map must hold them).
-std::set<std::uint32_t> treePages(Pager& pager, const TableDef& t, const RealIndex& index,
-                                  std::vector<std::string>& linkProblems) {
+std::vector<std::uint32_t> treePages(Pager& pager, const TableDef& t, const RealIndex& index,
+                                     std::vector<std::string>& linkProblems, CheckProgress& progress) {
   std::set<std::uint32_t> pages;
   std::vector<std::uint32_t> level{index.rootPage};
   for (std::uint32_t depth = 0; !level.empty(); ++depth) {
@@ -25,6 +69,7 @@ std::set<std::uint32_t> treePages(Pager& pager, const TableDef& t, const RealInd
     for (std::uint32_t p : level) {
       if (!pages.insert(p).second) throwCorrupt("the index tree reaches a page twice", p, 0);
       const IndexPageView page(pager.page(p), p, t.page);
+      progress.pageChecked();
       for (std::string& problem : indexLinkProblems(page, pager.pageCount())) linkProblems.push_back(std::move(problem));
       if (page.leaf()) continue;
       KeyBytes buffer;
@@ -33,21 +78,100 @@ std::set<std::uint32_t> treePages(Pager& pager, const TableDef& t, const RealInd
     }
     level = std::move(next);
   }
-  return pages;
+  return {pages.begin(), pages.end()};
 }
 
-void verifyIndex(Database& db, const Table& table, const RealIndex& index,
-                 const std::map<RowLocation, Row>& rows, VerifyReport& report) {
+// An order-free digest of (row, key) pairs: the same pairs, in any order,
+// give the same digest; a pair missing, added or changed gives another (but
+// for a chance of 2^-128).
+class PairDigest {
+ public:
+  void add(RowLocation at, std::span<const std::uint8_t> key) {
+    a_ += mixed(at, key, 0x9E3779B97F4A7C15u);
+    b_ += mixed(at, key, 0xC2B2AE3D27D4EB4Fu);
+  }
+  bool operator==(const PairDigest&) const = default;
+
+ private:
+  static std::uint64_t mixed(RowLocation at, std::span<const std::uint8_t> key, std::uint64_t seed) {
+    std::uint64_t h = seed ^ (static_cast<std::uint64_t>(at.page) << 8 | at.row);
+    for (std::uint8_t byte : key) h = (h ^ byte) * 0x100000001B3u;
+    h ^= key.size();
+    h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9u;
+    h = (h ^ (h >> 27)) * 0x94D049BB133111EBu;
+    return h ^ (h >> 31);
+  }
+  std::uint64_t a_ = 0, b_ = 0;
+};
+
+// What the scan learns of an index from the rows, so that its entries can
+// be checked in key order without reading every row again (the key's order
+// is seldom the rows' order in the file): the digest of each row's key, and
+// the rows whose key cannot be compared or depends on how an expanding letter
+// counts (whose entries are checked against the row read again).
+struct IndexKeys {
+  PairDigest rows;
+  std::vector<bool> uncompared;
+  std::vector<bool> readAgain;
+
+  void add(const TableDef& t, const RealIndex& index, const Row& row, RowLocation at, std::size_t bit) {
+    const bool allNull = std::all_of(index.columns.begin(), index.columns.end(), [&](const IndexColumn& ic) {
+      const Column* c = t.columnByNumber(ic.columnNumber);
+      return c && row[static_cast<std::size_t>(c - t.columns.data())].null;
+    });
+    // Without an expanding letter both ways of counting give one key.
+    const bool expanding = std::any_of(index.columns.begin(), index.columns.end(), [&](const IndexColumn& ic) {
+      const Column* c = t.columnByNumber(ic.columnNumber);
+      return c && hasExpandingLetter(row[static_cast<std::size_t>(c - t.columns.data())].text);
+    });
+    const std::optional<KeyBytes> two = rowKey(t, index, row, Expansions::TwoPositions);
+    const std::optional<KeyBytes> one = expanding ? rowKey(t, index, row, Expansions::OnePosition) : two;
+    if (!two || !one) {
+      mark(uncompared, bit);
+    } else if (*two != *one) {
+      mark(readAgain, bit);
+    } else if (!(index.ignoreNulls() && allNull)) {
+      rows.add(at, *two);
+    }
+  }
+  static void mark(std::vector<bool>& bits, std::size_t bit) {
+    if (bit >= bits.size()) bits.resize(bit + 1, false);
+    bits[bit] = true;
+  }
+  static bool marked(const std::vector<bool>& bits, std::size_t bit) { return bit < bits.size() && bits[bit]; }
+};
+
+// The row an entry points at, decoded again from its page: only the index's
+// columns, the ones its key is compared with.
+Row indexedColumns(Pager& pager, const TableDef& t, const RealIndex& index, RowLocation at) {
+  Row row(t.columns.size());
+  const std::optional<RowBytes> bytes = rowAt(pager, t, at);
+  for (const auto& ic : index.columns) {
+    const Column* c = t.columnByNumber(ic.columnNumber);
+    if (c) row[static_cast<std::size_t>(c - t.columns.data())] = decodeColumn(pager, t, *bytes, *c, LongValues::Read);
+  }
+  return row;
+}
+
+// With `keys`, entries are checked against the scan's digest and only
+// exceptional rows are read again; the problems are then the same as
+// without it whenever the digests agree. Returns false when they do not:
+// the caller checks again without `keys`, reading the row of every entry.
+bool verifyIndex(Database& db, const Table& table, const RealIndex& index, const RowSlots& rows,
+                 std::size_t rowCount, const IndexKeys* keys, std::vector<std::string>& problems,
+                 CheckProgress& progress) {
   Pager& pager = db.pager();
   const TableDef& t = table.def;
   std::string where = "table '" + toUtf8(table.entry.name) + "', index " + std::to_string(index.number);
-  auto problem = [&](const std::string& what) { report.problems.push_back(where + ": " + what); };
+  auto problem = [&](const std::string& what) { problems.push_back(where + ": " + what); };
 
   std::size_t entries = 0;
-  KeyBytes previous;
-  std::set<RowLocation> seen;
+  KeyBytes previous, whole;
+  std::vector<bool> seen(rows.bitCount(), false);
+  std::size_t seenCount = 0;
+  PairDigest entryPairs;
   forEachIndexEntry(pager, t, index, {}, [&](const LeafEntry& e) {
-    KeyBytes whole(e.key.begin(), e.key.end());
+    whole.assign(e.key.begin(), e.key.end());
     whole.push_back(static_cast<std::uint8_t>(e.row.page >> 16));
     whole.push_back(static_cast<std::uint8_t>(e.row.page >> 8));
     whole.push_back(static_cast<std::uint8_t>(e.row.page));
@@ -55,70 +179,127 @@ void verifyIndex(Database& db, const Table& table, const RealIndex& index,
     if (entries > 0 && !keyLess(previous, whole)) {
       problem("entries out of order after entry " + std::to_string(entries));
     }
-    previous = std::move(whole);
+    std::swap(previous, whole);
     ++entries;
-    auto row = rows.find(e.row);
-    if (row != rows.end()) seen.insert(e.row);
-    if (auto wrong = entryProblem(t, index, e, row == rows.end() ? nullptr : &row->second)) problem(*wrong);
+    const std::optional<std::size_t> bit = rows.bitOf(e.row);
+    if (!bit) {
+      if (auto wrong = entryProblem(t, index, e, nullptr)) problem(*wrong);
+      return true;
+    }
+    if (!seen[*bit]) {
+      seen[*bit] = true;
+      ++seenCount;
+    }
+    if (keys && IndexKeys::marked(keys->uncompared, *bit)) return true;
+    if (keys && !IndexKeys::marked(keys->readAgain, *bit)) {
+      entryPairs.add(e.row, e.key);
+      return true;
+    }
+    const Row row = indexedColumns(pager, t, index, e.row);
+    if (auto wrong = entryProblem(t, index, e, &row)) problem(*wrong);
     return true;
   });
-  if (!index.ignoreNulls() && entries != rows.size()) {
-    problem(std::to_string(entries) + " entries for " + std::to_string(rows.size()) + " rows");
+  if (keys && !(entryPairs == keys->rows)) return false;
+  if (!index.ignoreNulls() && entries != rowCount) {
+    problem(std::to_string(entries) + " entries for " + std::to_string(rowCount) + " rows");
   }
-  if (seen.size() != entries) problem("several entries point at the same row");
+  if (seenCount != entries) problem("several entries point at the same row");
 
   if (!index.usageMap.empty()) {
     UsageMap map = readUsageMap(pager, index.usageMap);
-    std::set<std::uint32_t> mapped(map.pages.begin(), map.pages.end());
     std::vector<std::string> linkProblems;
-    for (std::uint32_t p : treePages(pager, t, index, linkProblems)) {
-      if (!mapped.count(p)) problem("index page " + std::to_string(p) + " is not in its usage map");
+    for (std::uint32_t p : treePages(pager, t, index, linkProblems, progress)) {
+      if (!std::binary_search(map.pages.begin(), map.pages.end(), p)) {
+        problem("index page " + std::to_string(p) + " is not in its usage map");
+      }
     }
     for (const std::string& p : linkProblems) problem(p);
   }
+  return true;
 }
 
-}  // namespace
-
-VerifyReport verifyTable(Database& db, std::u16string_view name) {
+VerifyReport verifyTable(Database& db, std::u16string_view name, CheckProgress& progress) {
   VerifyReport report;
   Table table = db.table(name);
   Pager& pager = db.pager();
-  std::map<RowLocation, Row> rows;
+  const TableDef& t = table.def;
   try {
-    scanRows(pager, table.def, [&](const RowBytes& row) {
-      rows.emplace(row.location, decodeRow(pager, table.def, row, LongValues::Read));
+    UsageMap owned = readUsageMap(pager, t.ownedPages);
+    RowSlots rows(owned.pages);
+    std::vector<IndexKeys> keys(t.realIndexes.size());
+    std::size_t rowCount = 0;
+    std::uint32_t lastPage = 0;
+    scanRows(pager, t, [&](const RowBytes& bytes) {
+      const Row row = decodeRow(pager, t, bytes, LongValues::Read);
+      if (const std::optional<std::size_t> bit = rows.add(bytes.location)) {
+        ++rowCount;
+        for (std::size_t i = 0; i < keys.size(); ++i) keys[i].add(t, t.realIndexes[i], row, bytes.location, *bit);
+      }
+      if (bytes.location.page != lastPage) {
+        lastPage = bytes.location.page;
+        progress.pageChecked();
+      }
       return true;
     });
-    report.rows = rows.size();
+    rows.finish();
+    report.rows = rowCount;
     // Jet keeps a user table's count exact (system tables' lazily): a count
     // that disagrees means rows or pages were lost or are not where the maps say.
-    if (!table.entry.isSystem() && table.def.rowCount != rows.size()) {
+    if (!table.entry.isSystem() && t.rowCount != rowCount) {
       report.problems.push_back("table '" + toUtf8(table.entry.name) + "': the row count in its definition is " +
-                                std::to_string(table.def.rowCount) + ", but it has " +
-                                std::to_string(rows.size()) + " rows (page " + std::to_string(table.def.page) +
+                                std::to_string(t.rowCount) + ", but it has " +
+                                std::to_string(rowCount) + " rows (page " + std::to_string(t.page) +
                                 ")");
     }
-    UsageMap owned = readUsageMap(pager, table.def.ownedPages);
-    UsageMap free = readUsageMap(pager, table.def.freeSpacePages);
-    std::set<std::uint32_t> ownedSet(owned.pages.begin(), owned.pages.end());
+    UsageMap free = readUsageMap(pager, t.freeSpacePages);
     for (std::uint32_t p : free.pages) {
-      if (!ownedSet.count(p)) {
+      if (!std::binary_search(owned.pages.begin(), owned.pages.end(), p)) {
         report.problems.push_back("table '" + toUtf8(table.entry.name) + "': free-space page " +
                                   std::to_string(p) + " is not an owned page");
       }
     }
-    for (const auto& index : table.def.realIndexes) verifyIndex(db, table, index, rows, report);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      const RealIndex& index = t.realIndexes[i];
+      std::vector<std::string> problems;
+      bool agreed = false;
+      try {
+        agreed = verifyIndex(db, table, index, rows, rowCount, &keys[i], problems, progress);
+      } catch (const JetError&) {
+        // Checked again below, so that the problems before the damage are all said.
+      }
+      if (!agreed) {
+        problems.clear();
+        try {
+          verifyIndex(db, table, index, rows, rowCount, nullptr, problems, progress);
+        } catch (const JetError&) {
+          report.problems.insert(report.problems.end(), problems.begin(), problems.end());
+          throw;
+        }
+      }
+      report.problems.insert(report.problems.end(), problems.begin(), problems.end());
+    }
   } catch (const JetError& e) {
     report.problems.push_back("table '" + toUtf8(table.entry.name) + "': " + e.what());
   }
   return report;
 }
 
+}  // namespace
+
+VerifyReport verifyTable(Database& db, std::u16string_view name) {
+  CheckProgress quiet;
+  return verifyTable(db, name, quiet);
+}
+
 VerifyReport verifyDatabase(Database& db) {
+  CheckProgress quiet;
+  return verifyDatabase(db, quiet);
+}
+
+VerifyReport verifyDatabase(Database& db, CheckProgress& progress) {
   VerifyReport all;
   for (const auto& entry : db.catalog().tables(true)) {
-    VerifyReport r = verifyTable(db, entry.name);
+    VerifyReport r = verifyTable(db, entry.name, progress);
     all.rows += r.rows;
     all.problems.insert(all.problems.end(), r.problems.begin(), r.problems.end());
   }

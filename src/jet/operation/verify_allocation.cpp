@@ -1,8 +1,8 @@
 #include "jet/operation/verify_allocation.h"
 
 #include <algorithm>
-#include <map>
-#include <set>
+#include <string>
+#include <vector>
 
 #include "common/utf16.h"
 #include "jet/base/bytes.h"
@@ -14,6 +14,27 @@
 namespace lorvanta::jet {
 
 namespace {
+
+// Who owns each page, as a number into a list of owners' names: a map of
+// strings per page would take tens of megabytes at 2 GB.
+class PageOwners {
+ public:
+  explicit PageOwners(std::uint32_t pageCount) : owner_(pageCount, kNone) {}
+
+  // The earlier owner's name when the page already had one.
+  const std::string* take(std::uint32_t page, const std::string& owner) {
+    if (page >= owner_.size()) owner_.resize(page + 1, kNone);
+    if (owner_[page] != kNone) return &names_[owner_[page]];
+    if (names_.empty() || names_.back() != owner) names_.push_back(owner);
+    owner_[page] = static_cast<std::uint32_t>(names_.size() - 1);
+    return nullptr;
+  }
+
+ private:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+  std::vector<std::uint32_t> owner_;
+  std::vector<std::string> names_;
+};
 
 // Each index page's previous and next pages are pages of its index.
 void indexPagesLinkInside(Pager& pager, const TableDef& def, const std::vector<std::uint32_t>& pages,
@@ -29,18 +50,17 @@ void indexPagesLinkInside(Pager& pager, const TableDef& def, const std::vector<s
   }
 }
 
-void checkTable(Database& db, const Table& table, const std::set<std::uint32_t>& freeGlobally,
-                std::map<std::uint32_t, std::string>& owners, VerifyReport& report) {
+void checkTable(Database& db, const Table& table, const std::vector<bool>& freeGlobally, PageOwners& owners,
+                VerifyReport& report, CheckProgress& progress) {
   Pager& pager = db.pager();
   const std::string name = "table '" + toUtf8(table.entry.name) + "'";
   auto own = [&](std::uint32_t page, const std::string& owner) {
-    if (freeGlobally.count(page)) {
+    if (page < freeGlobally.size() && freeGlobally[page]) {
       report.problems.push_back(name + ": page " + std::to_string(page) + " of " + owner +
                                 " is marked free in the global usage map");
     }
-    auto [it, fresh] = owners.emplace(page, owner);
-    if (!fresh) {
-      report.problems.push_back(name + ": page " + std::to_string(page) + " is owned by " + it->second +
+    if (const std::string* earlier = owners.take(page, owner)) {
+      report.problems.push_back(name + ": page " + std::to_string(page) + " is owned by " + *earlier +
                                 " and by " + owner);
     }
   };
@@ -65,6 +85,7 @@ void checkTable(Database& db, const Table& table, const std::set<std::uint32_t>&
   }
   for (std::uint32_t p : read(table.def.ownedPages, name)) {
     own(p, name);
+    progress.pageChecked();
     for (const std::string& problem : dataPageProblems(pager, table.def, *pager.page(p), p)) {
       report.problems.push_back(name + ": " + problem);
     }
@@ -110,8 +131,13 @@ void checkTable(Database& db, const Table& table, const std::set<std::uint32_t>&
 }  // namespace
 
 VerifyReport verifyAllocation(Database& db) {
+  CheckProgress quiet;
+  return verifyAllocation(db, quiet);
+}
+
+VerifyReport verifyAllocation(Database& db, CheckProgress& progress) {
   VerifyReport report;
-  std::set<std::uint32_t> freeGlobally;
+  std::vector<bool> freeGlobally;
   UsageMap global;
   if (auto problem = globalMapPageProblem(*db.pager().page(format::kGlobalMapPage))) {
     report.problems.push_back("global usage map: " + *problem);
@@ -119,22 +145,23 @@ VerifyReport verifyAllocation(Database& db) {
   }
   try {
     global = readUsageMap(db.pager(), MapRef{0, format::kGlobalMapPage}, true);
-    freeGlobally.insert(global.pages.begin(), global.pages.end());
+    if (!global.pages.empty()) freeGlobally.resize(global.pages.back() + 1, false);
+    for (std::uint32_t p : global.pages) freeGlobally[p] = true;
   } catch (const JetError& e) {
     report.problems.push_back(std::string("global usage map: ") + e.what());
     return report;
   }
-  std::map<std::uint32_t, std::string> owners;
+  PageOwners owners(db.pager().pageCount());
   for (std::uint32_t b : global.bitmapPages) {
     if (b == 0) continue;
-    owners.emplace(b, "the global usage map's bitmap");
-    if (freeGlobally.count(b)) {
+    owners.take(b, "the global usage map's bitmap");
+    if (b < freeGlobally.size() && freeGlobally[b]) {
       report.problems.push_back("global usage map: its bitmap page " + std::to_string(b) + " is marked free in itself");
     }
   }
   for (const auto& entry : db.catalog().tables(true)) {
     try {
-      checkTable(db, db.table(entry.name), freeGlobally, owners, report);
+      checkTable(db, db.table(entry.name), freeGlobally, owners, report, progress);
     } catch (const JetError& e) {
       report.problems.push_back("table '" + toUtf8(entry.name) + "': " + e.what());
     }

@@ -9,5 +9,7 @@
 namespace lorvanta::jet {
 
 VerifyReport verifyAllocation(Database& db);
+// The same, telling `progress` of every owned data page checked.
+VerifyReport verifyAllocation(Database& db, CheckProgress& progress);
 
 }  // namespace lorvanta::jet

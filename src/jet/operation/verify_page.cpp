@@ -66,32 +66,35 @@ std::vector<std::string> dataPageProblems(Pager& pager, const TableDef& table, c
   return problems;
 }
 
+std::optional<KeyBytes> rowKey(const TableDef& t, const RealIndex& index, const Row& row, Expansions expansions) {
+  KeyBytes key;
+  for (const auto& ic : index.columns) {
+    const Column* c = t.columnByNumber(ic.columnNumber);
+    if (!c || !keyEncodable(*c, ic.ascending)) return std::nullopt;
+    const Value& v = row[static_cast<std::size_t>(c - t.columns.data())];
+    try {
+      KeyBytes segment = encodeSegment(*c, v, ic.ascending, expansions);
+      key.insert(key.end(), segment.begin(), segment.end());
+    } catch (const JetError&) {
+      return std::nullopt;  // a character outside the known table: cannot compare
+    }
+  }
+  return key;
+}
+
 std::optional<std::string> entryProblem(const TableDef& t, const RealIndex& index, const LeafEntry& e,
                                         const Row* row) {
   const std::string entry = "page " + std::to_string(e.row.page) + " row " + std::to_string(e.row.row);
   if (!row) return "an entry points at " + entry + ", which is not a live row";
-  // Nothing when the index's columns cannot be encoded exactly.
-  auto keyOf = [&](Expansions expansions) -> std::optional<KeyBytes> {
-    KeyBytes key;
-    for (const auto& ic : index.columns) {
-      const Column* c = t.columnByNumber(ic.columnNumber);
-      if (!c || !keyEncodable(*c, ic.ascending)) return std::nullopt;
-      const Value& v = (*row)[static_cast<std::size_t>(c - t.columns.data())];
-      try {
-        KeyBytes segment = encodeSegment(*c, v, ic.ascending, expansions);
-        key.insert(key.end(), segment.begin(), segment.end());
-      } catch (const JetError&) {
-        return std::nullopt;  // a character outside the known table: cannot compare
-      }
-    }
-    return key;
-  };
   auto matches = [&](const std::optional<KeyBytes>& key) {
     return !key || std::equal(key->begin(), key->end(), e.key.begin(), e.key.end());
   };
   // Which Jet wrote the entry is not known: an expanding letter may count as
   // one position or as two.
-  if (matches(keyOf(Expansions::TwoPositions)) || matches(keyOf(Expansions::OnePosition))) return std::nullopt;
+  if (matches(rowKey(t, index, *row, Expansions::TwoPositions)) ||
+      matches(rowKey(t, index, *row, Expansions::OnePosition))) {
+    return std::nullopt;
+  }
   return "the entry for " + entry + " does not match the row's values";
 }
 

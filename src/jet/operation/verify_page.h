@@ -59,6 +59,10 @@ std::optional<std::string> freeSpaceProblem(const PageData& image, std::uint32_t
 std::vector<std::string> dataPageProblems(Pager& pager, const TableDef& table, const PageData& image,
                                           std::uint32_t page);
 
+// The key an index gives the row, or nothing when the index's columns
+// cannot be encoded exactly.
+std::optional<KeyBytes> rowKey(const TableDef& table, const RealIndex& index, const Row& row, Expansions expansions);
+
 // A leaf entry against the row it points at (nullptr: no live row there);
 // the key is compared where the index's columns can be encoded.
 std::optional<std::string> entryProblem(const TableDef& table, const RealIndex& index, const LeafEntry& entry,

@@ -89,6 +89,10 @@ void invert(KeyBytes& b, std::size_t from) {
 
 }  // namespace
 
+bool hasExpandingLetter(std::u16string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char16_t ch) { return ch <= 0xFF && expands(kGeneralLegacy[ch]); });
+}
+
 bool encodeGeneralText(std::u16string_view text, bool ascending, KeyBytes& out, Expansions expansions) {
   if (text.size() > 255) text = text.substr(0, 255);
   while (!text.empty() && text.back() == u' ') text.remove_suffix(1);

@@ -22,6 +22,9 @@ using KeyBytes = std::vector<std::uint8_t>;
 // another writer's keys in Access-made files show. A key read may be either.
 enum class Expansions { TwoPositions, OnePosition };
 
+// Whether the text holds a letter that expands (its key may then be either).
+bool hasExpandingLetter(std::u16string_view text);
+
 // The value part (after the flag byte) of a General-legacy text key, or
 // nothing when a character lies outside the known table (U+0100 and above).
 bool encodeGeneralText(std::u16string_view text, bool ascending, KeyBytes& out,

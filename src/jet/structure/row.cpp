@@ -68,12 +68,7 @@ Value decodeField(Pager& pager, const Column& c, const ByteView& f) {
   return v;
 }
 
-}  // namespace
-
-Value decodeColumn(Pager& pager, const TableDef& t, const RowBytes& r, const Column& c,
-                   LongValues longValues) {
-  ByteView row(r.bytes, r.storedAt.page, 0, "row");
-  RowLayout l = layoutOf(t, row);
+Value decodeColumnOf(Pager& pager, const ByteView& row, const RowLayout& l, const Column& c, LongValues longValues) {
   Value v;
   v.type = c.type;
   if (c.type == kTypeBoolean) {
@@ -107,10 +102,20 @@ Value decodeColumn(Pager& pager, const TableDef& t, const RowBytes& r, const Col
   return decodeField(pager, c, field);
 }
 
+}  // namespace
+
+Value decodeColumn(Pager& pager, const TableDef& t, const RowBytes& r, const Column& c, LongValues longValues) {
+  ByteView row(r.bytes, r.storedAt.page, 0, "row");
+  return decodeColumnOf(pager, row, layoutOf(t, row), c, longValues);
+}
+
+// The layout is found once for all the columns.
 Row decodeRow(Pager& pager, const TableDef& t, const RowBytes& r, LongValues longValues) {
+  ByteView row(r.bytes, r.storedAt.page, 0, "row");
+  const RowLayout layout = layoutOf(t, row);
   Row out;
   out.reserve(t.columns.size());
-  for (const auto& c : t.columns) out.push_back(decodeColumn(pager, t, r, c, longValues));
+  for (const auto& c : t.columns) out.push_back(decodeColumnOf(pager, row, layout, c, longValues));
   return out;
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iostream>
+#include <string>
 
 #include "grown_file_checks.h"
 #include "jet/base/bytes.h"
@@ -12,6 +14,7 @@
 #include "jet/operation/query_parser.h"
 #include "jet/operation/row_insert.h"
 #include "jet/operation/open_for_update.h"
+#include "jet/operation/verify.h"
 #include "jet/operation/verify_allocation.h"
 #include "jet/structure/data_page.h"
 #include "jet/structure/usage_map.h"
@@ -65,6 +68,54 @@ TEST(GrownFiles, PastThirtyTwoThousandPagesAddsOneRow) {
   EXPECT_EQ(readUsageMap(db->pager(), MapRef{0, 1}, true).type, 1) << "page 1 still holds an inline global map";
   db.reset();
   expectRegistrationAddsOneRow(file);
+}
+
+// The peak of this process's resident memory (VmHWM), in KiB.
+std::uint64_t peakResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6));
+  }
+  return 0;
+}
+
+// The whole-file check run after a set-aside journal holds a bounded amount
+// however large the file (rows are checked as they are met, not kept): on
+// the 150 MB file the process's peak grows by well under 64 MiB.
+TEST(GrownFiles, WholeFileCheckStaysUnderItsMemoryBound) {
+  LORVANTA_REQUIRE_FIXTURES();
+  const auto file = grownFile(Grown::FullLeaf150Mb);
+  // The file may have been made in this process: its peak starts afresh here.
+  ASSERT_TRUE(std::ofstream("/proc/self/clear_refs") << "5") << "the peak cannot be reset";
+  const std::uint64_t before = peakResidentKiB();
+  auto db = Database::open(Pager::open(file, OpenMode::Read), u"CopperLeafStorm");
+  std::vector<CheckState> passes;
+  CheckProgress progress([&](const CheckState& s) {
+    if (passes.empty() || passes.back().pass != s.pass) passes.push_back(s);
+    passes.back() = s;
+  }, db->pager().pageCount());
+  progress.beginPass(1);
+  const VerifyReport tables = verifyDatabase(*db, progress);
+  progress.beginPass(2);
+  const VerifyReport allocation = verifyAllocation(*db, progress);
+  progress.finish();
+  const std::uint64_t grewKiB = peakResidentKiB() - before;
+  EXPECT_EQ(tables.problems, std::vector<std::string>{});
+  EXPECT_EQ(allocation.problems, std::vector<std::string>{});
+  EXPECT_GT(tables.rows, 100000u);
+  // AddressSanitizer keeps freed memory aside and maps its own: the bound is the program's.
+#ifndef __SANITIZE_ADDRESS__
+  EXPECT_LT(grewKiB, 64u * 1024) << "the check's peak grew by " << grewKiB / 1024 << " MiB";
+#endif
+  // Each pass tells of most of the file's pages.
+  ASSERT_EQ(passes.size(), 2u);
+  for (const CheckState& s : passes) {
+    EXPECT_GT(s.pagesChecked, s.pages / 2) << "pass " << s.pass;
+    EXPECT_LE(s.pagesChecked, s.pages) << "pass " << s.pass;
+  }
+  EXPECT_TRUE(passes.back().finished);
+  std::cout << "whole-file check of " << db->pager().pageCount() << " pages: peak +" << grewKiB / 1024
+            << " MiB, " << db->pager().counters().pagesRead << " pages read\n";
 }
 
 // Access's own maps (inline rows written by Access) taken through

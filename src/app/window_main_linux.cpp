@@ -1,0 +1,4 @@
+// lorvanta-window: the window frmSelvandor on Qt, started by lorvanta.
+#include "app/program_linux.h"
+
+int main() { return lorvanta::runWindow(); }

@@ -1,0 +1,49 @@
+// How far a check of the whole file has come: a sign of life for whoever
+// waits on it (a busy cursor, a line on a terminal).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace lorvanta::jet {
+
+struct CheckState {
+  int pass = 1;                    // 1: the tables and their indexes; 2: what owns each page
+  int passes = 2;
+  std::uint64_t pagesChecked = 0;  // in this pass
+  std::uint64_t pages = 0;         // the file's
+  bool finished = false;           // the check is over: the last call
+};
+using CheckObserver = std::function<void(const CheckState&)>;
+
+class CheckProgress {
+ public:
+  CheckProgress() = default;
+  CheckProgress(CheckObserver observer, std::uint64_t pages) : observer_(std::move(observer)) {
+    state_.pages = pages;
+  }
+
+  void beginPass(int pass) {
+    state_.pass = pass;
+    state_.pagesChecked = 0;
+    tell();
+  }
+  void pageChecked() {
+    ++state_.pagesChecked;
+    tell();
+  }
+  void finish() {
+    state_.finished = true;
+    tell();
+  }
+
+ private:
+  void tell() const {
+    if (observer_) observer_(state_);
+  }
+
+  CheckObserver observer_;
+  CheckState state_;
+};
+
+}  // namespace lorvanta::jet
