@@ -1,6 +1,7 @@
 #include "jet/operation/verify.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "common/utf16.h"
@@ -58,9 +59,12 @@ class RowSlots {
   std::vector<bool> bits_;
 };
 
-// Walks the tree level by level and returns its pages (the usage map must hold them).
+// Walks the tree level by level and returns its pages (the usage map, whose
+// pages `mapped` are, must hold them and each page's siblings).
 std::vector<std::uint32_t> treePages(Pager& pager, const TableDef& t, const RealIndex& index,
-                                     std::vector<std::string>& linkProblems, CheckProgress& progress) {
+                                     const std::vector<std::uint32_t>& mapped, std::vector<std::string>& linkProblems,
+                                     CheckProgress& progress) {
+  auto inMap = [&](std::uint32_t p) { return std::optional<bool>(std::binary_search(mapped.begin(), mapped.end(), p)); };
   std::set<std::uint32_t> pages;
   std::vector<std::uint32_t> level{index.rootPage};
   for (std::uint32_t depth = 0; !level.empty(); ++depth) {
@@ -71,6 +75,9 @@ std::vector<std::uint32_t> treePages(Pager& pager, const TableDef& t, const Real
       const IndexPageView page(pager.page(p), p, t.page);
       progress.pageChecked();
       for (std::string& problem : indexLinkProblems(page, pager.pageCount())) linkProblems.push_back(std::move(problem));
+      for (std::string& problem : indexSiblingProblems(page, pager.pageCount(), inMap)) {
+        linkProblems.push_back(std::move(problem));
+      }
       if (page.leaf()) continue;
       KeyBytes buffer;
       for (std::size_t i = 0; i < page.size(); ++i) next.push_back(nodeChild(page.entry(i, buffer)));
@@ -208,7 +215,7 @@ bool verifyIndex(Database& db, const Table& table, const RealIndex& index, const
   if (!index.usageMap.empty()) {
     UsageMap map = readUsageMap(pager, index.usageMap);
     std::vector<std::string> linkProblems;
-    for (std::uint32_t p : treePages(pager, t, index, linkProblems, progress)) {
+    for (std::uint32_t p : treePages(pager, t, index, map.pages, linkProblems, progress)) {
       if (!std::binary_search(map.pages.begin(), map.pages.end(), p)) {
         problem("index page " + std::to_string(p) + " is not in its usage map");
       }

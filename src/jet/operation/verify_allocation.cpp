@@ -36,20 +36,6 @@ class PageOwners {
   std::vector<std::string> names_;
 };
 
-// Each index page's previous and next pages are pages of its index.
-void indexPagesLinkInside(Pager& pager, const TableDef& def, const std::vector<std::uint32_t>& pages,
-                          const std::string& owner, VerifyReport& report) {
-  auto inMap = [&](std::uint32_t p) { return std::optional<bool>(std::binary_search(pages.begin(), pages.end(), p)); };
-  for (std::uint32_t p : pages) {
-    const PageRef image = pager.page(p);
-    const std::uint8_t type = (*image)[0];
-    if (type != format::kPageIndexNode && type != format::kPageIndexLeaf) continue;
-    for (const std::string& problem : indexSiblingProblems(IndexPageView(image, p, def.page), pager.pageCount(), inMap)) {
-      report.problems.push_back(owner + ": " + problem);
-    }
-  }
-}
-
 void checkTable(Database& db, const Table& table, const std::vector<bool>& freeGlobally, PageOwners& owners,
                 VerifyReport& report, CheckProgress& progress) {
   Pager& pager = db.pager();
@@ -98,7 +84,6 @@ void checkTable(Database& db, const Table& table, const std::vector<bool>& freeG
       const std::string owner = name + " index " + std::to_string(i);
       const std::vector<std::uint32_t> pages = read(index.usageMap, owner);
       for (std::uint32_t p : pages) own(p, owner);
-      indexPagesLinkInside(pager, table.def, pages, name + " index " + std::to_string(i), report);
     }
     if (index.ignoreNulls()) ignoreNulls.push_back(i);
   }

@@ -133,6 +133,9 @@ const Case kCases[] = {
     {"index leaf whose next page lies far past the file",
      [](Bytes& b, const Landmarks& l) { putU32(&b[l.indexRoot * kPage + format::kIndexNext], 0x00F00000); },
      "next page at page 15728640, past the end of the file"},
+    {"index leaf whose next page is a data page",
+     [](Bytes& b, const Landmarks& l) { putU32(&b[l.indexRoot * kPage + format::kIndexNext], l.dataPage); },
+     "which is not in the index's usage map"},
     {"receiving data page with a row of no bytes in its offset table",
      [](Bytes& b, const Landmarks& l) {
        std::uint8_t* slots = &b[l.dataPage * kPage + format::kDataRowOffsets];
