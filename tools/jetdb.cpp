@@ -162,7 +162,8 @@ int main(int argc, char** argv) {
       VerifyReport r = rest.size() == 3 ? verifyTable(*db, fromUtf8(rest[2])) : verifyDatabase(*db);
       if (rest.size() != 3) {
         // Pages owned twice or marked free belong to no single table.
-        VerifyReport allocation = verifyAllocation(*db);
+        CheckProgress quiet;
+        VerifyReport allocation = verifyAllocation(*db, quiet, DataRows::DecodedByTablePass);
         r.problems.insert(r.problems.end(), allocation.problems.begin(), allocation.problems.end());
       }
       for (const auto& p : r.problems) std::cout << "problem: " << p << "\n";

@@ -20,7 +20,7 @@ std::string firstProblem(Database& db, const CheckObserver& observer) {
   progress.beginPass(1);
   VerifyReport tables = verifyDatabase(db, progress);
   progress.beginPass(2);
-  VerifyReport allocation = verifyAllocation(db, progress);
+  VerifyReport allocation = verifyAllocation(db, progress, DataRows::DecodedByTablePass);
   progress.finish();
   for (const VerifyReport& report : {tables, allocation}) {
     if (!report.ok()) return report.problems.front();

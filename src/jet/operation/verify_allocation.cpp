@@ -37,7 +37,7 @@ class PageOwners {
 };
 
 void checkTable(Database& db, const Table& table, const std::vector<bool>& freeGlobally, PageOwners& owners,
-                VerifyReport& report, CheckProgress& progress) {
+                VerifyReport& report, CheckProgress& progress, DataRows rows) {
   Pager& pager = db.pager();
   const std::string name = "table '" + toUtf8(table.entry.name) + "'";
   auto own = [&](std::uint32_t page, const std::string& owner) {
@@ -72,7 +72,7 @@ void checkTable(Database& db, const Table& table, const std::vector<bool>& freeG
   for (std::uint32_t p : read(table.def.ownedPages, name)) {
     own(p, name);
     progress.pageChecked();
-    for (const std::string& problem : dataPageProblems(pager, table.def, *pager.page(p), p)) {
+    for (const std::string& problem : dataPageProblems(pager, table.def, *pager.page(p), p, rows == DataRows::Decode)) {
       report.problems.push_back(name + ": " + problem);
     }
   }
@@ -120,7 +120,7 @@ VerifyReport verifyAllocation(Database& db) {
   return verifyAllocation(db, quiet);
 }
 
-VerifyReport verifyAllocation(Database& db, CheckProgress& progress) {
+VerifyReport verifyAllocation(Database& db, CheckProgress& progress, DataRows rows) {
   VerifyReport report;
   std::vector<bool> freeGlobally;
   UsageMap global;
@@ -146,7 +146,7 @@ VerifyReport verifyAllocation(Database& db, CheckProgress& progress) {
   }
   for (const auto& entry : db.catalog().tables(true)) {
     try {
-      checkTable(db, db.table(entry.name), freeGlobally, owners, report, progress);
+      checkTable(db, db.table(entry.name), freeGlobally, owners, report, progress, rows);
     } catch (const JetError& e) {
       report.problems.push_back("table '" + toUtf8(entry.name) + "': " + e.what());
     }

@@ -9,7 +9,13 @@
 namespace lorvanta::jet {
 
 VerifyReport verifyAllocation(Database& db);
+
+// Whether this pass decodes the rows of every data page, or leaves that to
+// the table pass (verifyDatabase) run over the same file, which decodes each
+// row with its long values: the whole-file check then decodes every row once.
+enum class DataRows { Decode, DecodedByTablePass };
+
 // The same, telling `progress` of every owned data page checked.
-VerifyReport verifyAllocation(Database& db, CheckProgress& progress);
+VerifyReport verifyAllocation(Database& db, CheckProgress& progress, DataRows rows = DataRows::Decode);
 
 }  // namespace lorvanta::jet

@@ -42,13 +42,13 @@ std::optional<std::string> globalMapPageProblem(const PageData& image) {
 }
 
 std::vector<std::string> dataPageProblems(Pager& pager, const TableDef& table, const PageData& image,
-                                          std::uint32_t page) {
+                                          std::uint32_t page, bool decodeRows) {
   std::vector<std::string> problems;
   try {
     checkDataPage(image, page, table.page);
     std::vector<RowSlot> slots = readRowSlots(image, page);
     if (auto free = freeSpaceProblem(image, page)) problems.push_back(*free);
-    for (std::size_t i = 0; i < slots.size(); ++i) {
+    for (std::size_t i = 0; decodeRows && i < slots.size(); ++i) {
       if (!slots[i].live()) continue;
       RowBytes row;
       row.location = row.storedAt = {page, static_cast<std::uint8_t>(i)};

@@ -55,9 +55,10 @@ std::optional<std::string> globalMapPageProblem(const PageData& image);
 std::optional<std::string> freeSpaceProblem(const PageData& image, std::uint32_t page);
 
 // A data page of the table: type, owner, row offset table, free space, and
-// every row stored on it decodes (long values are not followed).
+// (unless `decodeRows` is false: a pass that decodes them itself) every row
+// stored on it decodes (long values are not followed).
 std::vector<std::string> dataPageProblems(Pager& pager, const TableDef& table, const PageData& image,
-                                          std::uint32_t page);
+                                          std::uint32_t page, bool decodeRows = true);
 
 // The key an index gives the row, or nothing when the index's columns
 // cannot be encoded exactly.
