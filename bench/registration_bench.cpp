@@ -20,7 +20,7 @@
 #include "fresh_copy.h"
 #include "jet/operation/database.h"
 #include "jet/operation/query.h"
-#include "jet/page/random_access_file.h"
+#include "jet/page/pager.h"
 #include "json_text.h"
 #include "measure.h"
 #include "recording_view.h"
@@ -76,7 +76,7 @@ fs::path preparePrefix(const fs::path& work) {
 
 std::size_t rowsFound(const fs::path& database) {
   auto db =
-      jet::Database::open(jet::openRandomAccessFile(database, false), std::u16string(kDefaultDbPassword));
+      jet::Database::open(jet::Pager::open(database, jet::OpenMode::Read), std::u16string(kDefaultDbPassword));
   return jet::runQuery(*db, jet::parseQuery(kExistenceQuery)).rows.size();
 }
 

@@ -65,7 +65,7 @@ template <typename MakeFile>
 std::unique_ptr<Database> openWithAnyPassword(MakeFile makeFile) {
   for (const char16_t* password : kPasswords) {
     try {
-      return Database::open(makeFile(), password);
+      return Database::open(std::make_unique<Pager>(makeFile()), password);
     } catch (const JetError& e) {
       if (e.kind() != ErrorKind::WrongPassword) return nullptr;
     }
@@ -180,11 +180,9 @@ void insertAndVerifyWhole(std::span<const std::uint8_t> bytes) {
   } catch (const JetError&) {
     rowsReadable = false;
   }
-
-  NoJournal journal;
   RowLocation added;
   try {
-    added = insertRow(*db, table, row, journal, kNow);
+    added = insertRow(*db, table, row, kNow);
   } catch (const JetError& e) {
     if (!unchanged()) finding("a refused insert changed the file:", e.what());
     return;

@@ -2,6 +2,7 @@
 
 #include "jet/base/error.h"
 #include "jet/page/journal.h"
+#include "jet/page/pager.h"
 #include "jet/testing/fault_file_system.h"
 #include "jet/testing/memory_file_system.h"
 
@@ -50,14 +51,13 @@ std::vector<std::pair<std::string, Bytes>> realJournals() {
     memory.put(kDatabase, originalDatabase());
     testing::FaultFileSystem fs(memory, testing::Fault::Crash, at);
     try {
-      Pager pager(fs.wrap(memory.openWritable(kDatabase)));
-      pager.begin();
+      std::unique_ptr<Pager> pager = Pager::open(fs, kDatabase, OpenMode::Update);
+      pager->begin();
       for (const auto& [number, page] : commitPages()) {
-        if (number >= pager.pageCount()) pager.append();
-        pager.stage(number) = page;
+        if (number >= pager->pageCount()) pager->append();
+        pager->stage(number) = page;
       }
-      RollbackJournal journal(fs, kDatabase);
-      pager.commit(journal);
+      pager->commit();
       break;  // the commit got past its last operation
     } catch (const JetError&) {
     }

@@ -8,6 +8,11 @@
 // The password comes from the environment variable JETDB_PASSWORD or from the
 // first line of --password-file FILE, never from the command line (where other
 // users could see it). Page counters are printed after every command.
+//
+// The file is opened for reading through the engine's door: a journal of an
+// interrupted update beside it is applied first where the file may be
+// written (and refused where it may not), and what was found is said on
+// standard error before the command runs.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -21,6 +26,7 @@
 #include "jet/operation/query.h"
 #include "jet/operation/verify.h"
 #include "jet/operation/verify_allocation.h"
+#include "jet/page/pager.h"
 #include "jet/structure/column_type.h"
 #include "jet/structure/row.h"
 #include "jet/structure/value_format.h"
@@ -41,6 +47,29 @@ void printCounters(Database& db) {
   const auto& c = db.pager().counters();
   std::cout << "pages: " << c.pageFetches << " fetched, " << c.pagesRead << " read, "
             << c.pagesWritten << " written, " << db.pager().pageCount() << " in file\n";
+}
+
+void reportJournals(const JournalVerdict& journal) {
+  switch (journal.outcome) {
+    case RecoveryOutcome::RolledBack:
+      std::cerr << "jetdb: '" << journal.journal.shown
+                << "' held an interrupted update; it was undone: the file is as it was before that update\n";
+      break;
+    case RecoveryOutcome::Discarded:
+      std::cerr << "jetdb: '" << journal.journal.shown
+                << "' held an update that never reached the file; it was deleted\n";
+      break;
+    case RecoveryOutcome::SetAside:
+      std::cerr << "jetdb: " << journal.reason << "\n";
+      break;
+    case RecoveryOutcome::NoJournal:
+      break;
+  }
+  for (const FileName& setAside : journal.setAside) {
+    if (journal.setAsideNow() && setAside.host == journal.journal.host) continue;
+    std::cerr << "jetdb: '" << setAside.shown
+              << "' is the journal of an update that was interrupted and not undone; the file may hold part of it\n";
+  }
 }
 
 void printColumns(Database& db, const std::string& name) {
@@ -117,7 +146,9 @@ int main(int argc, char** argv) {
   }
   if (rest.size() < 2) return usage();
   try {
-    auto db = Database::open(openRandomAccessFile(rest[0], false), password);
+    std::unique_ptr<Pager> pager = Pager::open(FileName(rest[0]), OpenMode::Read);
+    reportJournals(pager->journal());
+    auto db = Database::open(std::move(pager), password);
     const std::string& command = rest[1];
     if (command == "tables") {
       for (const auto& e : db->catalog().tables(system)) {

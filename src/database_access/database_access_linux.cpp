@@ -19,7 +19,7 @@
 #include "jet/operation/database.h"
 #include "jet/operation/query.h"
 #include "jet/operation/row_insert.h"
-#include "jet/operation/update_session.h"
+#include "jet/operation/open_for_update.h"
 #include "jet/operation/value_convert.h"
 #include "winpath/wine_prefix.h"
 #include "winpath/winpath.h"
@@ -68,12 +68,12 @@ class JetConnection : public Connection {
   explicit JetConnection(WholeFileCheckObserver observer) : observer_(std::move(observer)) {}
 
   void setConnectionString(const std::u16string& connectionString) override {
-    if (session_) fail(u"Operation is not allowed when the object is open.");
+    if (database_) fail(u"Operation is not allowed when the object is open.");
     connectionString_ = connectionString;
   }
 
   void open() override {
-    if (session_) fail(u"Operation is not allowed when the object is open.");
+    if (database_) fail(u"Operation is not allowed when the object is open.");
     std::optional<std::u16string> provider, dataSource;
     std::u16string password;
     for (const auto& [key, value] : parseConnectionString(connectionString_)) {
@@ -95,15 +95,15 @@ class JetConnection : public Connection {
       fail(u"Could not find file '" + shown + u"'." + (why.empty() ? u"" : u" " + why));
     }
     const jet::FileName database(path, toUtf8(shown));
-    session_ = engine([&] { return std::make_shared<jet::UpdateSession>(database, password, observer_); });
+    database_ = engine([&] { return std::shared_ptr<jet::Database>(jet::openForUpdate(database, password, observer_)); });
   }
 
-  std::shared_ptr<jet::UpdateSession> session() const { return session_; }
+  std::shared_ptr<jet::Database> database() const { return database_; }
 
  private:
   WholeFileCheckObserver observer_;
   std::u16string connectionString_;
-  std::shared_ptr<jet::UpdateSession> session_;
+  std::shared_ptr<jet::Database> database_;
 };
 
 class JetRecordset : public Recordset {
@@ -112,7 +112,7 @@ class JetRecordset : public Recordset {
             int options) override {
     if (result_) fail(u"Operation is not allowed when the object is open.");
     auto* connection = dynamic_cast<JetConnection*>(&activeConnection);
-    if (!connection || !connection->session()) {
+    if (!connection || !connection->database()) {
       fail(u"Operation is not allowed when the object is closed.");
     }
     if (cursorType != adOpenKeyset) fail(u"Only a keyset cursor is supported.");
@@ -123,11 +123,11 @@ class JetRecordset : public Recordset {
     try {
       engine([&] {
         jet::SelectQuery query = jet::parseQuery(source);
-        session_ = connection->session();
-        result_ = jet::runQuery(session_->database(), query);
+        database_ = connection->database();
+        result_ = jet::runQuery(*database_, query);
       });
     } catch (const DatabaseError&) {
-      session_.reset();
+      database_.reset();
       throw;
     }
   }
@@ -151,7 +151,7 @@ class JetRecordset : public Recordset {
   void update() override {
     requireOpen();
     if (!newRow_) fail(u"Either BOF or EOF is True, or the current record has been deleted.");
-    engine([&] { session_->insert(result_->table, *newRow_, jet::oleDateNow()); });
+    engine([&] { jet::insertRow(*database_, result_->table, *newRow_, jet::oleDateNow()); });
     newRow_.reset();
   }
 
@@ -162,8 +162,8 @@ class JetRecordset : public Recordset {
     if (!result_) fail(u"Operation is not allowed when the object is closed.");
   }
 
-  // Declared first, released last: the session outlives everything read in it.
-  std::shared_ptr<jet::UpdateSession> session_;
+  // Declared first, released last: the database outlives everything read in it.
+  std::shared_ptr<jet::Database> database_;
   std::optional<jet::QueryResult> result_;
   std::optional<jet::NewRow> newRow_;
 };

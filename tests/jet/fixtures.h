@@ -64,12 +64,12 @@ inline std::vector<std::uint8_t> readBytes(const std::filesystem::path& path) {
 }
 
 inline std::unique_ptr<Database> openFixture(const std::string& fixture) {
-  return Database::open(openRandomAccessFile(fixturesDir() / fixture, false), passwordOf(fixture));
+  return Database::open(Pager::open(fixturesDir() / fixture, OpenMode::Read), passwordOf(fixture));
 }
 
 inline std::unique_ptr<Database> openBytes(std::vector<std::uint8_t> bytes,
                                            const std::u16string& password = u"CopperLeafStorm") {
-  return Database::open(std::make_unique<InMemoryFile>(std::move(bytes)), password);
+  return Database::open(std::make_unique<Pager>(std::make_unique<InMemoryFile>(std::move(bytes))), password);
 }
 
 }  // namespace lorvanta::jet::testing

@@ -207,7 +207,7 @@ std::uint8_t globalMapType(const fs::path& file) {
 }
 
 std::uint8_t ownedMapType(const fs::path& file, const std::u16string& password, const std::u16string& table) {
-  auto db = Database::open(openRandomAccessFile(file, false), password);
+  auto db = Database::open(Pager::open(file, OpenMode::Read), password);
   return readUsageMap(db->pager(), db->table(table).def.ownedPages).type;
 }
 

@@ -138,7 +138,7 @@ inline std::vector<std::string> added(const std::vector<std::string>& before, co
 inline std::map<RowLocation, std::vector<std::uint8_t>> rawRows(const std::filesystem::path& file,
                                                                 const std::u16string& password,
                                                                 const std::u16string& table) {
-  auto db = Database::open(openRandomAccessFile(file, false), password);
+  auto db = Database::open(Pager::open(file, OpenMode::Read), password);
   Table t = db->table(table);
   std::map<RowLocation, std::vector<std::uint8_t>> rows;
   scanRows(db->pager(), t.def, [&](const RowBytes& r) {
@@ -188,7 +188,7 @@ inline void expectFileChecksPass(const std::filesystem::path& file, const std::u
   std::vector<std::filesystem::path> checked = {file};
   if (encoded) checked.push_back(decoded);
   for (const std::filesystem::path& each : checked) {
-    auto db = Database::open(openRandomAccessFile(each, false), password);
+    auto db = Database::open(Pager::open(each, OpenMode::Read), password);
     for (const VerifyReport& report : {verifyDatabase(*db), verifyAllocation(*db)}) {
       for (const auto& p : report.problems) ADD_FAILURE() << "verify of " << each << ": " << p;
     }

@@ -1,20 +1,21 @@
 #include "jet/create/create_bulk_insert.h"
 
 #include "jet/create/create_header.h"
-#include "jet/operation/update_session.h"
+#include "jet/operation/open_for_update.h"
+#include "jet/operation/row_insert.h"
 
 namespace lorvanta::jet::create {
 
 std::size_t insertRows(const std::filesystem::path& path, const std::u16string& password,
                        const std::u16string& table, const RowSource& rows, std::size_t rowsPerCommit) {
-  UpdateSession session(path, password);
-  Table t = session.database().table(table);
+  std::unique_ptr<Database> db = openForUpdate(path, password);
+  Table t = db->table(table);
   const double now = oleDateNow();
   std::size_t added = 0;
   Row row;
   bool more = rows && rows(row);
   while (more) {
-    RowBatch batch(session.database(), t, now);
+    RowBatch batch(*db, t, now);
     try {
       while (more && (rowsPerCommit == 0 || batch.rows() < rowsPerCommit)) {
         NewRow fresh = startRow(t);
@@ -28,14 +29,14 @@ std::size_t insertRows(const std::filesystem::path& path, const std::u16string& 
       // A row its checks refused leaves the batch whole: the rows before it stay.
       if (batch.rows() > 0) {
         try {
-          session.commit(batch);
+          batch.commit();
         } catch (...) {
         }
       }
       throw;
     }
     added += batch.rows();
-    session.commit(batch);
+    batch.commit();
   }
   return added;
 }

@@ -108,8 +108,7 @@ void insertAll(Pager& pager, Table& table, const RowSource& source, double now) 
       throw JetError(e.kind(), "Row " + std::to_string(n) + " of " + asciiName(table.entry.name) + ": " + e.what());
     }
   }
-  NoJournal journal;  // the file is nobody's until it is whole
-  batch.commit(journal);
+  batch.commit();  // without a journal: the file is nobody's until it is whole
 }
 
 RowSource rowsOf(const std::vector<Row>& rows) {

@@ -4,7 +4,7 @@
 
 #include "jet/base/bytes.h"
 #include "jet/base/error.h"
-#include "jet/operation/update_session.h"
+#include "jet/operation/open_for_update.h"
 #include "jet/structure/usage_map.h"
 
 namespace lorvanta::jet::create {
@@ -27,8 +27,8 @@ Window windowOf(Pager& pager) {
 }  // namespace
 
 void slideGlobalMapWindow(const std::filesystem::path& path, const std::u16string& password, std::uint32_t start) {
-  UpdateSession session(path, password);
-  Pager& pager = session.database().pager();
+  std::unique_ptr<Database> db = openForUpdate(path, password);
+  Pager& pager = db->pager();
   const Window old = windowOf(pager);
   if (start % 8 != 0 || start > old.filePages) {
     throwError(ErrorKind::Unsupported, "A window of the global usage map starts at a multiple of 8 inside the file.");
@@ -46,13 +46,11 @@ void slideGlobalMapWindow(const std::filesystem::path& path, const std::u16strin
     putBit(bits, k, free);
   }
   putU32(&pager.stage(kGlobal.page)[row.slot.start + 1], start);
-  NoJournal journal;
-  pager.commit(journal);
+  pager.commit();
 }
 
 std::uint32_t globalMapWindowLeft(const std::filesystem::path& path, const std::u16string& password) {
-  UpdateSession session(path, password);
-  const Window w = windowOf(session.database().pager());
+  const Window w = windowOf(openForUpdate(path, password)->pager());
   const std::uint64_t end = std::uint64_t{w.start} + w.capacity;
   return end > w.filePages ? static_cast<std::uint32_t>(end - w.filePages) : 0;
 }
@@ -60,8 +58,7 @@ std::uint32_t globalMapWindowLeft(const std::filesystem::path& path, const std::
 std::uint32_t keepGlobalMapWindowAhead(const std::filesystem::path& path, const std::u16string& password) {
   Window w;
   {
-    UpdateSession session(path, password);
-    w = windowOf(session.database().pager());
+    w = windowOf(openForUpdate(path, password)->pager());
   }
   const std::uint64_t end = std::uint64_t{w.start} + w.capacity;
   if (end < std::uint64_t{w.filePages} + w.capacity / 4) {

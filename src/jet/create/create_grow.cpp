@@ -8,8 +8,8 @@
 #include "jet/create/create_bulk_insert.h"
 #include "jet/create/create_global_window.h"
 #include "jet/create/create_header.h"
+#include "jet/operation/open_for_update.h"
 #include "jet/operation/row_insert.h"
-#include "jet/operation/update_session.h"
 
 namespace lorvanta::jet::create {
 
@@ -72,9 +72,8 @@ struct Generator {
 };
 
 Generator generatorFor(const std::filesystem::path& path, const std::u16string& password, const std::u16string& table) {
-  UpdateSession session(path, password);
   Generator g;
-  g.def = session.database().table(table).def;
+  g.def = openForUpdate(path, password)->table(table).def;
   g.next = 1000000 + g.def.rowCount;
   return g;
 }
@@ -130,8 +129,7 @@ NewRow textRow(const Table& t, const std::u16string& kdRec, const std::u16string
 }
 
 // Inserts the row and looks at what it took; commits only when asked.
-Trial tryRow(UpdateSession& session, Table& t, const NewRow& row, bool keep) {
-  Database& db = session.database();
+Trial tryRow(Database& db, Table& t, const NewRow& row, bool keep) {
   Pager& pager = db.pager();
   RowBatch batch(db, t, oleDateNow());
   const std::uint32_t before = pager.pageCount();
@@ -144,7 +142,7 @@ Trial tryRow(UpdateSession& session, Table& t, const NewRow& row, bool keep) {
     if (type == 0 || type == kPageIndexLeaf || type == kPageIndexNode) trial.newIndexPage = true;
   }
   trial.pageFree = ByteView(*pager.page(trial.at.page), trial.at.page).u16(kDataFreeSpace);
-  if (keep) session.commit(batch);
+  if (keep) batch.commit();
   else batch.rollback();
   return trial;
 }
@@ -160,15 +158,15 @@ std::u16string codeFor(std::uint64_t n, std::size_t suffix) {
 
 std::uint64_t fillForRegistration(const std::filesystem::path& path, const std::u16string& password,
                                   const std::u16string& table) {
-  UpdateSession session(path, password);
-  Table t = session.database().table(table);
+  std::unique_ptr<Database> opened = openForUpdate(path, password);
+  Table t = opened->table(table);
   using namespace registration_row;
   const NewRow registration = textRow(t, std::u16string(kKdRec), std::u16string(kUraian), std::u16string(kSingkat));
   // What the registration's row and the smallest filler row take on a page.
-  const Trial reg = tryRow(session, t, registration, false);
+  const Trial reg = tryRow(*opened, t, registration, false);
   auto rowSize = [&](const Trial& r) {
     const std::uint32_t was = r.newDataPage ? kPageSize - kDataRowOffsets
-                                            : ByteView(*session.database().pager().page(r.at.page), r.at.page).u16(kDataFreeSpace);
+                                            : ByteView(*opened->pager().page(r.at.page), r.at.page).u16(kDataFreeSpace);
     return was - r.pageFree;
   };
   const std::uint32_t regSize = rowSize(reg);
@@ -177,7 +175,7 @@ std::uint64_t fillForRegistration(const std::filesystem::path& path, const std::
   // leaf for the registration's entry: the smallest count after which its
   // insert needs a new key page (binary search over trial batches).
   auto rowsUntilLeafFull = [&](std::uint64_t high) {
-    Database& db = session.database();
+    Database& db = *opened;
     Pager& pager = db.pager();
     auto full = [&](std::uint64_t f) {
       RowBatch batch(db, t, oleDateNow());
@@ -202,11 +200,11 @@ std::uint64_t fillForRegistration(const std::filesystem::path& path, const std::
     return low;
   };
   std::uint64_t left = rowsUntilLeafFull(64);
-  const Trial small = tryRow(session, t, textRow(t, codeFor(code, 2), u"F", u"F"), false);
+  const Trial small = tryRow(*opened, t, textRow(t, codeFor(code, 2), u"F", u"F"), false);
   const std::uint32_t smallSize = rowSize(small);
   std::uint32_t room = small.newDataPage ? kPageSize - kDataRowOffsets : small.pageFree + smallSize;
   for (;;) {
-    const Trial now = tryRow(session, t, registration, false);
+    const Trial now = tryRow(*opened, t, registration, false);
     if (now.newDataPage && now.newIndexPage) return added;
     if (now.newIndexPage) break;
     if (left <= 8) left = rowsUntilLeafFull(left + 1);
@@ -224,11 +222,11 @@ std::uint64_t fillForRegistration(const std::filesystem::path& path, const std::
     for (std::size_t suffix : {2u, 1u}) {
       const NewRow row = textRow(t, codeFor(code, suffix), std::u16string(uraian, u'F'), u"F");
       try {
-        if (tryRow(session, t, row, false).newIndexPage) continue;
+        if (tryRow(*opened, t, row, false).newIndexPage) continue;
       } catch (const JetError&) {
         continue;  // a code used before
       }
-      put = tryRow(session, t, row, true);
+      put = tryRow(*opened, t, row, true);
       placed = true;
       break;
     }

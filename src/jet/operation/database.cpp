@@ -5,22 +5,22 @@
 
 namespace lorvanta::jet {
 
-std::unique_ptr<Database> Database::open(std::unique_ptr<RandomAccessFile> file,
-                                         const std::u16string& password) {
-  std::unique_ptr<Database> db(new Database(std::move(file)));
-  PageRef page0 = db->pager_.page(0);
+std::unique_ptr<Database> Database::open(std::unique_ptr<Pager> pager, const std::u16string& password) {
+  pager->requireWholePages();
+  std::unique_ptr<Database> db(new Database(std::move(pager)));
+  PageRef page0 = db->pager_->page(0);
   db->header_ = readHeader(*page0);
-  db->pager_.useDatabaseKey(db->header_.databaseKey);
+  db->pager_->useDatabaseKey(db->header_.databaseKey);
   checkPassword(*page0, password);
-  if (!db->header_.generalLegacySortOrder()) {
-    db->writeRefusal_ =
-        "The database uses a sort order other than General (legacy); it can be read but not "
-        "changed.";
-  } else if (!db->pager_.writable()) {
-    db->writeRefusal_ = "Cannot update. Database or object is read-only.";
-  }
-  db->catalog_ = readCatalog(db->pager_);
+  db->catalog_ = readCatalog(*db->pager_);
   return db;
+}
+
+std::string Database::writeRefusal() const {
+  if (!header_.generalLegacySortOrder()) {
+    return "The database uses a sort order other than General (legacy); it can be read but not changed.";
+  }
+  return pager_->writeRefusal();
 }
 
 Table Database::table(std::u16string_view name) {
@@ -30,8 +30,8 @@ Table Database::table(std::u16string_view name) {
   }
   Table t;
   t.entry = *entry;
-  t.def = readTableDef(pager_, entry->tableDefPage());
-  t.properties = parsePropertyBlob(readPropertyBlob(pager_, catalog_, *entry), entry->location.page);
+  t.def = readTableDef(*pager_, entry->tableDefPage());
+  t.properties = parsePropertyBlob(readPropertyBlob(*pager_, catalog_, *entry), entry->location.page);
   return t;
 }
 

@@ -42,12 +42,12 @@ void stageTableDef(Pager& pager, const TableDef& def) {
 
 }  // namespace
 
-RowLocation insertRow(Database& db, Table& table, const NewRow& values, Journal& journal, double now) {
+RowLocation insertRow(Database& db, Table& table, const NewRow& values, double now) {
   TableDef original = table.def;
   try {
     RowBatch batch(db, table, now);
     RowLocation where = batch.insert(values);
-    batch.commit(journal);
+    batch.commit();
     return where;
   } catch (...) {
     table.def = std::move(original);
@@ -58,7 +58,7 @@ RowLocation insertRow(Database& db, Table& table, const NewRow& values, Journal&
 namespace {
 
 Pager& writablePager(Database& db) {
-  if (!db.writeRefusal().empty()) throwError(ErrorKind::Unsupported, db.writeRefusal());
+  if (const std::string why = db.writeRefusal(); !why.empty()) throwError(ErrorKind::Unsupported, why);
   return db.pager();
 }
 
@@ -143,7 +143,7 @@ RowLocation RowBatch::insert(const NewRow& values) {
   return where;
 }
 
-void RowBatch::commit(Journal& journal) {
+void RowBatch::commit() {
   if (broken_ || !open_) throwError(ErrorKind::Unsupported, "A failed transaction cannot be committed; it is rolled back.");
   Pager& pager = pager_;
   TableDef& def = table_.def;
@@ -154,8 +154,13 @@ void RowBatch::commit(Journal& journal) {
     stageTableDef(pager, def);
     checkFileLengthAgreesWithMaps(pager, table_, tableDefs_);
     checkPagesRead(pager, table_);
-    pager.commit(journal);
+    pager.commit();
     open_ = false;
+  } catch (const JetError& error) {
+    rollback();
+    if (!pager.commitUnconfirmed()) throw;
+    throwError(ErrorKind::Io, std::string(rows_ == 1 ? "The row is" : "The rows are") +
+                                  " in the database, but the change may not survive a power cut: " + error.what());
   } catch (...) {
     rollback();
     throw;

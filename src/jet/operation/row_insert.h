@@ -24,10 +24,10 @@
 namespace lorvanta::jet {
 
 // Writes the row: refuses when db.writeRefusal() is set, else runs every
-// check, stages all pages and commits them through `journal`. On failure
+// check, stages all pages and commits them (Pager::commit). On failure
 // nothing is written and the transaction is rolled back. `now` is an OLE
 // date for Date()/Now()/Time() defaults.
-RowLocation insertRow(Database& db, Table& table, const NewRow& row, Journal& journal, double now);
+RowLocation insertRow(Database& db, Table& table, const NewRow& row, double now);
 
 // Many rows in one transaction, each through the same steps as insertRow;
 // what a row costs stays flat however many came before it (the pages with
@@ -47,9 +47,10 @@ class RowBatch {
   RowLocation insert(const NewRow& row);
   std::size_t rows() const { return rows_; }
 
-  // Writes the counters and index pages, then commits through `journal`;
-  // table.def then holds what the file holds.
-  void commit(Journal& journal);
+  // Writes the counters and index pages, then commits; table.def then holds
+  // what the file holds. When the commit could not confirm that the rows will
+  // survive a power cut, says so.
+  void commit();
   void rollback();
 
  private:

@@ -82,7 +82,7 @@
 #include <vector>
 
 #include "jet/page/file_system.h"
-#include "jet/page/pager.h"
+#include "jet/page/commit_journal.h"
 
 namespace lorvanta::jet {
 
@@ -108,9 +108,7 @@ class RollbackJournal final : public Journal {
   // Puts the original pages back after a failed commit; throws JetError(Io)
   // when it cannot, leaving the journal for the next open.
   void undo(RandomAccessFile& database) override;
-  // clear() threw after the journal was deleted: the new pages are written
-  // and stay unless a crash comes before the deletion reaches the disk.
-  bool uncertain() const { return state_ == State::Uncertain; }
+  bool uncertain() const override { return state_ == State::Uncertain; }
 
  private:
   enum class State { Idle, Saved, Committed, Uncertain };
@@ -129,6 +127,19 @@ struct Recovery {
   RecoveryOutcome outcome = RecoveryOutcome::NoJournal;
   std::string refusal;              // SetAside: why, and where the journal went
   std::filesystem::path setAside;  // SetAside: the journal's new name
+};
+
+// What opening a database found beside it (Pager::open): the verdict on the
+// journal of an interrupted commit, and the journals set aside.
+struct JournalVerdict {
+  RecoveryOutcome outcome = RecoveryOutcome::NoJournal;
+  FileName journal;   // the journal judged; when set aside, its new name
+  std::string reason; // SetAside: why it was not applied, and where it went
+  // Every set-aside journal beside the file, this open's included: while
+  // there is one, the whole file must be checked before it is written.
+  std::vector<FileName> setAside;
+
+  bool setAsideNow() const { return outcome == RecoveryOutcome::SetAside; }
 };
 
 // Throws JetError(Io) when a journal cannot be read, applied or moved aside;

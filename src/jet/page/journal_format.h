@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "jet/page/pager.h"
+#include "jet/page/commit_journal.h"
 
 namespace lorvanta::jet::journal {
 

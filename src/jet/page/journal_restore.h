@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "jet/page/file_system.h"
-#include "jet/page/pager.h"
+#include "jet/page/commit_journal.h"
 
 namespace lorvanta::jet {
 

@@ -11,8 +11,20 @@ namespace {
 constexpr std::size_t kCacheLimit = 2048;  // 8 MiB of pages
 }
 
-Pager::Pager(std::unique_ptr<RandomAccessFile> file) : file_(std::move(file)) {
-  std::uint64_t size = file_->size();
+Pager::Pager(std::unique_ptr<RandomAccessFile> file, JournalMaker journals)
+    : Pager(std::move(file), std::move(journals), Unchecked{}) {
+  requireWholePages();
+}
+
+Pager::Pager(std::unique_ptr<RandomAccessFile> file, JournalMaker journals, Unchecked)
+    : journals_(std::move(journals)), file_(std::move(file)), fileSize_(file_->size()) {
+  if (!file_->writable()) state_ = State::Reading;
+  const std::uint64_t pages = std::min<std::uint64_t>(fileSize_ / format::kPageSize, format::kMaxPages);
+  filePages_ = pageCount_ = static_cast<std::uint32_t>(pages);
+}
+
+void Pager::requireWholePages() const {
+  const std::uint64_t size = fileSize_;
   if (size == 0) throwError(ErrorKind::NotJet4, "The file is empty; it is not a Jet database.");
   if (size < format::kPageSize) {
     throwError(ErrorKind::NotJet4, "The file is too short (" + std::to_string(size) +
@@ -26,7 +38,6 @@ Pager::Pager(std::unique_ptr<RandomAccessFile> file) : file_(std::move(file)) {
   if (size / format::kPageSize > format::kMaxPages) {
     throwError(ErrorKind::NotJet4, "The file is larger than a Jet 4 database can be.");
   }
-  filePages_ = pageCount_ = static_cast<std::uint32_t>(size / format::kPageSize);
 }
 
 PageRef Pager::page(std::uint32_t page) {
@@ -43,7 +54,7 @@ PageRef Pager::page(std::uint32_t page) {
 }
 
 void Pager::useDatabaseKey(std::uint32_t databaseKey) {
-  if (inTransaction_) throwError(ErrorKind::Unsupported, "The page encoding was set during a transaction.");
+  if (state_ == State::Writing) throwError(ErrorKind::Unsupported, "The page encoding was set during a transaction.");
   // Only page 0, which is never encoded, may have been read before.
   std::erase_if(cache_, [](const auto& entry) { return entry.first != 0; });
   encoding_ = PageEncoding(databaseKey);
@@ -72,17 +83,22 @@ PageRef Pager::readFromFile(std::uint32_t page) {
   return data;
 }
 
+// Jet's words for a file nobody may write and for one opened for reading alike.
+std::string Pager::writeRefusal() const {
+  if (state_ != State::Reading) return {};
+  if (journal_.setAsideNow()) return journal_.reason;
+  return "Cannot update. Database or object is read-only.";
+}
+
 void Pager::begin() {
-  if (inTransaction_) return;
+  if (state_ == State::Writing) return;
   requireUsable();
-  if (!file_->writable()) {
-    throwError(ErrorKind::Unsupported, "The database file was opened read-only.");
-  }
-  inTransaction_ = true;
+  if (state_ == State::Reading) throwError(ErrorKind::Unsupported, writeRefusal());
+  state_ = State::Writing;
 }
 
 PageData& Pager::stage(std::uint32_t page) {
-  if (!inTransaction_) throwError(ErrorKind::Unsupported, "A page was changed outside a transaction.");
+  if (state_ != State::Writing) throwError(ErrorKind::Unsupported, "A page was changed outside a transaction.");
   if (auto it = staged_.find(page); it != staged_.end()) return *it->second;
   PageRef current = this->page(page);
   auto copy = std::make_shared<PageData>(*current);
@@ -91,7 +107,7 @@ PageData& Pager::stage(std::uint32_t page) {
 }
 
 std::uint32_t Pager::append() {
-  if (!inTransaction_) throwError(ErrorKind::Unsupported, "A page was added outside a transaction.");
+  if (state_ != State::Writing) throwError(ErrorKind::Unsupported, "A page was added outside a transaction.");
   if (pageCount_ >= format::kMaxPages) {
     throwError(ErrorKind::Unsupported, "The database has reached the largest size Jet allows.");
   }
@@ -147,11 +163,11 @@ PendingCommit Pager::pendingCommit() {
   return pending;
 }
 
-void Pager::commit(Journal& journal) {
-  if (!inTransaction_) return;
-  requireUsable();
+void Pager::commit() {
+  if (state_ != State::Writing) return;
   PendingCommit pending = pendingCommit();
-  journal.save(pending);
+  const std::shared_ptr<Journal> journal = journals_ ? journals_() : nullptr;
+  if (journal) journal->save(pending);
   pending.originals = {};  // the journal keeps its own
   try {
     for (const auto& [page, image] : pending.images) {
@@ -160,12 +176,12 @@ void Pager::commit(Journal& journal) {
     }
     file_->sync();
     ++counters_.syncs;
-    journal.clear();
+    if (journal) journal->clear();
   } catch (...) {
-    failedWrite_ = true;
+    state_ = journal && journal->uncertain() ? State::Unconfirmed : State::Failed;
     cache_.clear();
     try {
-      journal.undo(*file_);
+      if (journal) journal->undo(*file_);
     } catch (const JetError&) {
       // The journal stays; the next open rolls back.
     }
@@ -174,11 +190,11 @@ void Pager::commit(Journal& journal) {
   for (const auto& [page, data] : staged_) cache_[page] = data;
   staged_.clear();
   filePages_ = pageCount_;
-  inTransaction_ = false;
+  state_ = State::Open;
 }
 
 void Pager::requireUsable() const {
-  if (failedWrite_) {
+  if (state_ == State::Failed || state_ == State::Unconfirmed) {
     throwError(ErrorKind::Io,
                "A write to the database failed; open the database again before using it.");
   }
@@ -187,7 +203,7 @@ void Pager::requireUsable() const {
 void Pager::rollback() {
   staged_.clear();
   pageCount_ = filePages_;
-  inTransaction_ = false;
+  if (state_ == State::Writing) state_ = State::Open;
 }
 
 }  // namespace lorvanta::jet

@@ -30,7 +30,7 @@ TEST(CreateLongTest, MillionRowTableVerifiesEverywhere) {
   design.tables.push_back(create::referenceTable(u"tblTabel", kRows));
   create::createDatabase(file, design);
 
-  auto db = Database::open(openRandomAccessFile(file, false), u"CopperLeafStorm");
+  auto db = Database::open(Pager::open(file, OpenMode::Read), u"CopperLeafStorm");
   VerifyReport report = verifyDatabase(*db);
   EXPECT_TRUE(report.ok()) << (report.problems.empty() ? "" : report.problems.front());
   Table t = db->table(u"tblTabel");

@@ -125,7 +125,7 @@ TEST_P(CreatedShape, ReadsBackTheSameInEveryReader) {
   create::createDatabase(file, specOf(c));
   const std::string password = toUtf8(c.password);
 
-  auto db = Database::open(openRandomAccessFile(file, false), c.password);
+  auto db = Database::open(Pager::open(file, OpenMode::Read), c.password);
   VerifyReport report = verifyDatabase(*db);
   EXPECT_TRUE(report.ok()) << (report.problems.empty() ? "" : report.problems.front());
 
@@ -172,10 +172,10 @@ TEST_F(CreateTest, PasswordOpensTheFileAndAWrongOneIsRefused) {
   create::createDatabase(locked, specOf({"", u"CopperLeafStorm", {{"tblTabel", u"tblTabel", 3}}}));
   create::createDatabase(open, specOf({"", u"", {{"tblTabel", u"tblTabel", 3}}}));
 
-  EXPECT_NO_THROW(Database::open(openRandomAccessFile(locked, false), u"CopperLeafStorm"));
+  EXPECT_NO_THROW(Database::open(Pager::open(locked, OpenMode::Read), u"CopperLeafStorm"));
   for (const std::u16string wrong : {u"copperleafstorm", u"CopperLeafStor", u"", u"SomethingElse"}) {
     try {
-      Database::open(openRandomAccessFile(locked, false), wrong);
+      Database::open(Pager::open(locked, OpenMode::Read), wrong);
       ADD_FAILURE() << "opened with a wrong password";
     } catch (const JetError& e) {
       EXPECT_EQ(e.kind(), ErrorKind::WrongPassword);
@@ -183,8 +183,8 @@ TEST_F(CreateTest, PasswordOpensTheFileAndAWrongOneIsRefused) {
     }
   }
   // Without a stored password any password opens, as with Jet.
-  EXPECT_NO_THROW(Database::open(openRandomAccessFile(open, false), u"CopperLeafStorm"));
-  EXPECT_NO_THROW(Database::open(openRandomAccessFile(open, false), u""));
+  EXPECT_NO_THROW(Database::open(Pager::open(open, OpenMode::Read), u"CopperLeafStorm"));
+  EXPECT_NO_THROW(Database::open(Pager::open(open, OpenMode::Read), u""));
 
   // mdb-reader does not check Jet 4 passwords itself; it decodes the stored one,
   // which must be exactly the given text.
@@ -197,7 +197,7 @@ TEST_F(CreateTest, PasswordOpensTheFileAndAWrongOneIsRefused) {
 TEST_F(CreateTest, HeaderIsJet4GeneralSortOrderWithTheCreationDate) {
   fs::path file = dir_ / "header.mdb";
   create::createDatabase(file, specOf({"", u"pw", {}}));
-  auto db = Database::open(openRandomAccessFile(file, true), u"pw");
+  auto db = Database::open(Pager::open(file, OpenMode::Update), u"pw");
   const DatabaseHeader& h = db->header();
   EXPECT_EQ(h.version, 1);
   EXPECT_EQ(h.codePage, 1252);
@@ -287,7 +287,7 @@ TEST_F(CreateTest, CreatedDatabaseTakesInsertsAndStillVerifies) {
   };
   EXPECT_EQ(create::insertRows(file, u"CopperLeafStorm", u"Semua", more), 2u);
 
-  auto db = Database::open(openRandomAccessFile(file, false), u"CopperLeafStorm");
+  auto db = Database::open(Pager::open(file, OpenMode::Read), u"CopperLeafStorm");
   VerifyReport report = verifyDatabase(*db);
   EXPECT_TRUE(report.ok()) << (report.problems.empty() ? "" : report.problems.front());
   std::vector<std::string> expected = expectedRows(create::referenceTable(u"tblTabel", 35));
@@ -326,7 +326,7 @@ TEST_F(CreateTest, RowsGoInByTheBatchAndARefusedRowKeepsTheOnesBeforeIt) {
   } catch (const JetError& e) {
     EXPECT_NE(std::string(e.what()).find("allows each value once"), std::string::npos) << e.what();
   }
-  auto db = Database::open(openRandomAccessFile(file, false), u"");
+  auto db = Database::open(Pager::open(file, OpenMode::Read), u"");
   VerifyReport report = verifyDatabase(*db);
   EXPECT_TRUE(report.ok()) << (report.problems.empty() ? "" : report.problems.front());
   std::vector<std::string> expected = expectedRows(create::referenceTable(u"tblTabel", 30));
@@ -356,7 +356,7 @@ TEST_F(CreateTest, ToolMakesTheDescribedDatabase) {
   CommandResult r = runCommand(quoteArg(tool) + " create " + quoteArg(file.string()) +
                                " --password CopperLeafStorm --table tblTabel --rows 30");
   ASSERT_EQ(r.status, 0) << r.output;
-  auto db = Database::open(openRandomAccessFile(file, false), u"CopperLeafStorm");
+  auto db = Database::open(Pager::open(file, OpenMode::Read), u"CopperLeafStorm");
   EXPECT_EQ(engineRows(*db, u"tblTabel"), expectedRows(create::referenceTable(u"tblTabel", 30)));
   EXPECT_NE(runCommand(quoteArg(tool) + " create " + quoteArg(file.string()) + " --table t").status, 0);
 }
@@ -386,7 +386,7 @@ TEST_F(CreateTest, ToolMakesAndGrowsAnEncodedDatabase) {
   std::copy_n(bytes.begin(), format::kPageSize, page0.begin());
   std::copy_n(bytes.begin() + format::kPageSize, format::kPageSize, page1.begin());
   EXPECT_EQ(readHeader(page0).databaseKey, 0x5a4b3c2du);
-  auto db = Database::open(openRandomAccessFile(file, false), u"CopperLeafStorm");
+  auto db = Database::open(Pager::open(file, OpenMode::Read), u"CopperLeafStorm");
   EXPECT_EQ((*db->pager().page(1))[0], format::kPageData);
   EXPECT_FALSE(page1 == *db->pager().page(1)) << "page 1 is stored plain";
   EXPECT_EQ(engineRows(*db, u"tblTabel").size(), 1530u);

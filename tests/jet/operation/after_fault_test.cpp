@@ -1,5 +1,5 @@
 // What the next run does after a fault, on files on disk, through the one
-// way in (openForUpdate, via UpdateSession and the registration): a journal
+// way in (Pager::open through openForUpdate and the registration): a journal
 // is judged complete or cut off, damage left by an interrupted update is
 // seen before anything is written, the journal and the lock file are opened
 // once and never through a link, with the database's mode. Every case ends
@@ -17,7 +17,7 @@
 #include "insert_support.h"
 #include "jet/base/error.h"
 #include "jet/operation/row_insert.h"
-#include "jet/operation/update_session.h"
+#include "jet/operation/open_for_update.h"
 #include "jet/page/journal.h"
 #include "registration_run.h"
 
@@ -38,9 +38,9 @@ const std::string kOurRow = R"x("06","455","Surat Setoran Pajak (SSP)","SSP")x";
 
 // Our row inserted through `fs` and the session's door.
 void insertThrough(FileSystem& fs, const std::filesystem::path& path) {
-  UpdateSession session(fs, path, kPassword);
-  Table table = session.database().table(u"tblTabel");
-  session.insert(table, registrationRow(table), kNow);
+  std::unique_ptr<Database> session = openForUpdate(fs, path, kPassword);
+  Table table = session->table(u"tblTabel");
+  insertRow(*session, table, registrationRow(table), kNow);
 }
 
 // The operations of a clean insert on a copy of `path`'s file, as FaultFileSystem logs them.
@@ -248,7 +248,7 @@ TEST(AfterFault, AJournalClaimingHalfAMillionPagesIsRefusedUnread) {
   PosixFileSystem posix;
   FaultFileSystem reading(posix, Fault::None, 0);
   try {
-    UpdateSession session(reading, copy.database(), kPassword);
+    std::unique_ptr<Database> session = openForUpdate(reading, copy.database(), kPassword);
     ADD_FAILURE() << "opened";
   } catch (const JetError& e) {
     EXPECT_NE(std::string(e.what()).find("shorter than before the update"), std::string::npos) << e.what();
@@ -263,7 +263,7 @@ TEST(AfterFault, AJournalClaimingHalfAMillionPagesIsRefusedUnread) {
 
 // `count` rows in one commit, as a program that knows nothing of our journal adds them.
 void addRowsAsAnotherWriter(const std::filesystem::path& path, const std::u16string& tableName, int count) {
-  auto db = Database::open(openRandomAccessFile(path, true), kPassword);
+  auto db = Database::open(Pager::open(path, OpenMode::NewFile), kPassword);
   Table table = db->table(tableName);
   RowBatch batch(*db, table, kNow);
   const std::u16string chars = u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -278,8 +278,7 @@ void addRowsAsAnotherWriter(const std::filesystem::path& path, const std::u16str
     }
     batch.insert(row);
   }
-  NoJournal journal;
-  batch.commit(journal);
+  batch.commit();
 }
 
 // Killed after one or two of the commit's page writes, then another writer
@@ -316,6 +315,41 @@ TEST(AfterFault, AfterAJournalIsSetAsideNoRunWritesIntoDamage) {
     EXPECT_EQ(testing::exportedRows(copy.database(), "tblNegara").size(), countriesBefore + 300);
     EXPECT_EQ(testing::exportedRowsHolding(copy.database(), "tblTabel", "\"07\""), sevensBefore + tabelRowsAdded);
   }
+}
+
+// `jetdb verify` on a file an insert was killed in, one page of it written:
+// where the file may not be written, nothing is read and the journal is
+// named; where it may, the journal is applied first and the file as it was
+// before the insert is what is checked.
+TEST(AfterFault, JetdbVerifyJudgesTheJournalBeforeItReads) {
+  LORVANTA_REQUIRE_FIXTURES();
+  TargetCopy copy("tblTabel-missing.mdb");
+  const Bytes original = testing::readBytes(copy.database());
+  const std::filesystem::path journal = journalPathFor(copy.database());
+  killedInsert(copy.database(), [](const std::vector<std::string>& log) { return databaseWrite(log, 2); });
+  const Bytes torn = testing::readBytes(copy.database());
+  ASSERT_TRUE(torn != original);
+  ASSERT_TRUE(std::filesystem::exists(journal));
+  const std::string verify = "JETDB_PASSWORD=CopperLeafStorm " + testing::quoted(LORVANTA_JETDB) + " " +
+                             testing::quoted(copy.database()) + " verify";
+
+  ::chmod(copy.database().c_str(), 0444);
+  const testing::CommandResult readOnly = testing::runCommand(verify);
+  EXPECT_EQ(readOnly.status, 1) << readOnly.out;
+  EXPECT_NE(readOnly.out.find("'" + journal.string() + "' is beside it"), std::string::npos) << readOnly.out;
+  EXPECT_EQ(readOnly.out.find("rows checked"), std::string::npos) << readOnly.out;
+  EXPECT_TRUE(testing::readBytes(copy.database()) == torn);
+  EXPECT_TRUE(std::filesystem::exists(journal));
+
+  ::chmod(copy.database().c_str(), 0644);
+  const testing::CommandResult writable = testing::runCommand(verify);
+  EXPECT_EQ(writable.status, 0) << writable.out;
+  EXPECT_NE(writable.out.find("'" + journal.string() + "' held an interrupted update; it was undone"),
+            std::string::npos)
+      << writable.out;
+  EXPECT_NE(writable.out.find("ok, "), std::string::npos) << writable.out;
+  EXPECT_TRUE(testing::readBytes(copy.database()) == original);
+  EXPECT_TRUE(copy.leftovers().empty());
 }
 
 // The journal's name swapped for a link to another file once it is created:
@@ -369,10 +403,10 @@ TEST(AfterFault, JournalAndLockFileTakeTheDatabasesModeAndGroup) {
     FaultFileSystem watching(posix, Fault::None, 0);
     watching.afterCreate = [&](const std::filesystem::path& path) { ::stat(path.c_str(), &journal); };
     {
-      UpdateSession session(watching, copy.database(), kPassword);
+      std::unique_ptr<Database> session = openForUpdate(watching, copy.database(), kPassword);
       ASSERT_EQ(::stat((copy.folder() / "dbQOR.ldb").c_str(), &lock), 0);
-      Table table = session.database().table(u"tblTabel");
-      session.insert(table, registrationRow(table), kNow);
+      Table table = session->table(u"tblTabel");
+      insertRow(*session, table, registrationRow(table), kNow);
     }
     EXPECT_TRUE(copy.leftovers().empty());
     // A journal left by a kill, and set aside once damaged, keeps them.
@@ -408,12 +442,12 @@ TEST(AfterFault, EveryPathToTheFileSharesOneJournalAndOneLock) {
   const auto exportedBefore = testing::exportedRows(real.database(), "tblTabel");
   const auto readerBefore = testing::readerRows(real.database(), kPassword, "tblTabel");
   {
-    UpdateSession session(viaLink.database(), kPassword);
-    EXPECT_EQ(session.path(), real.database());
+    std::unique_ptr<Database> session = openForUpdate(viaLink.database(), kPassword);
+    EXPECT_EQ(session->pager().name().host, real.database());
     EXPECT_TRUE(std::filesystem::exists(real.folder() / "dbQOR.ldb"));
     EXPECT_FALSE(std::filesystem::exists(viaLink.folder() / "dbQOR.ldb"));
     try {
-      UpdateSession second(real.database(), kPassword);
+      std::unique_ptr<Database> second = openForUpdate(real.database(), kPassword);
       ADD_FAILURE() << "both opened";
     } catch (const JetError& e) {
       EXPECT_EQ(e.kind(), ErrorKind::Busy) << e.what();
@@ -423,7 +457,7 @@ TEST(AfterFault, EveryPathToTheFileSharesOneJournalAndOneLock) {
                [](const std::vector<std::string>& log) { return databaseWrite(log, 2); });
   EXPECT_TRUE(std::filesystem::exists(journalPathFor(real.database())));
   EXPECT_FALSE(std::filesystem::exists(journalPathFor(viaLink.database())));
-  { UpdateSession session(real.database(), kPassword); }
+  { std::unique_ptr<Database> session = openForUpdate(real.database(), kPassword); }
   EXPECT_TRUE(testing::readBytes(real.database()) == original);
   EXPECT_EQ(testing::registrationMessages(viaLink.folder(), kPassword), std::vector<std::string>{"Selesai"});
   EXPECT_TRUE(real.leftovers().empty());

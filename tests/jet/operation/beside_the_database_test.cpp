@@ -22,7 +22,8 @@
 #include "insert_support.h"
 #include "jet/base/error.h"
 #include "jet/operation/query.h"
-#include "jet/operation/update_session.h"
+#include "jet/operation/open_for_update.h"
+#include "jet/operation/row_insert.h"
 #include "jet/page/journal.h"
 #include "registration_run.h"
 
@@ -41,9 +42,9 @@ constexpr std::uint32_t kOtherUser = 65534;
 const std::string kOurRow = R"x("06","455","Surat Setoran Pajak (SSP)","SSP")x";
 
 void insertThrough(FileSystem& fs, const std::filesystem::path& path) {
-  UpdateSession session(fs, path, kPassword);
-  Table table = session.database().table(u"tblTabel");
-  session.insert(table, registrationRow(table), kNow);
+  std::unique_ptr<Database> session = openForUpdate(fs, path, kPassword);
+  Table table = session->table(u"tblTabel");
+  insertRow(*session, table, registrationRow(table), kNow);
 }
 
 // The insert killed once `pages` of its page writes reached the database
@@ -157,11 +158,11 @@ Answer registrationAsOtherUser(const TargetCopy& copy) {
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0) journalMode = st.st_mode & 07777;
       };
-      UpdateSession session(watching, copy.database(), kPassword);
+      std::unique_ptr<Database> session = openForUpdate(watching, copy.database(), kPassword);
       struct stat ldb {};
       if (::stat((copy.folder() / "dbQOR.ldb").c_str(), &ldb) != 0 || (ldb.st_mode & 07777) != 0600) status |= 1;
-      Table table = session.database().table(u"tblTabel");
-      session.insert(table, registrationRow(table), kNow);
+      Table table = session->table(u"tblTabel");
+      insertRow(*session, table, registrationRow(table), kNow);
       if (journalMode != 0600) status |= 2;
     } catch (const JetError&) {
       status |= 4;
@@ -349,9 +350,9 @@ TEST(BesideTheDatabase, AFileFoundWholeAfterASetAsideJournalIsCheckedOnce) {
   // registration's query finds.
   FaultFileSystem second(posix, Fault::None, 0);
   {
-    UpdateSession session(second, copy.database(), kPassword);
+    std::unique_ptr<Database> session = openForUpdate(second, copy.database(), kPassword);
     const QueryResult found = runQuery(
-        session.database(), parseQuery(u"SELECT * FROM tblTabel WHERE KdTab = '06' AND KdRec = '455'"));
+        *session, parseQuery(u"SELECT * FROM tblTabel WHERE KdTab = '06' AND KdRec = '455'"));
     EXPECT_EQ(found.rows.size(), 1u);
   }
   EXPECT_LT(second.bytesRead(), size / 2) << "the whole file was checked again";

@@ -11,7 +11,7 @@
 #include "jet/base/bytes.h"
 #include "jet/base/error.h"
 #include "jet/operation/row_insert.h"
-#include "jet/operation/update_session.h"
+#include "jet/operation/open_for_update.h"
 #include "jet/page/journal.h"
 #include "jet/page/page_encoding.h"
 #include "registration_run.h"
@@ -45,11 +45,11 @@ PageData pageOf(const Bytes& file, std::uint32_t page) {
 
 // Our row put in through the session at a fixed time; the pages it read and wrote.
 PagerCounters insertThrough(FileSystem& fs, const std::filesystem::path& path) {
-  UpdateSession session(fs, path, kPassword);
-  session.database().pager().resetCounters();
-  Table table = session.database().table(u"tblTabel");
-  session.insert(table, testing::registrationRow(table), kNow);
-  return session.database().pager().counters();
+  std::unique_ptr<Database> session = openForUpdate(fs, path, kPassword);
+  session->pager().resetCounters();
+  Table table = session->table(u"tblTabel");
+  insertRow(*session, table, testing::registrationRow(table), kNow);
+  return session->pager().counters();
 }
 
 TEST(EncodedFiles, RegistrationAddsTheRowAndTheFileStaysEncodedWithItsKey) {
@@ -65,7 +65,7 @@ TEST(EncodedFiles, RegistrationAddsTheRowAndTheFileStaysEncodedWithItsKey) {
     EXPECT_EQ(testing::databaseKeyOf(target.database()), c.key);
     const Bytes after = testing::readBytes(target.database());
     {
-      auto db = Database::open(openRandomAccessFile(target.database(), false), kPassword);
+      auto db = Database::open(Pager::open(target.database(), OpenMode::Read), kPassword);
       for (std::uint32_t page = 1; page < db->pager().pageCount(); ++page) {
         PageData decoded = pageOf(after, page);
         PageEncoding(c.key).apply(page, decoded);
@@ -139,7 +139,7 @@ TEST(EncodedFiles, AKillAtEveryWriteOfTheCommitRecoversTheEncodedOriginal) {
     testing::FaultFileSystem fs(posix, testing::Fault::Crash, at);
     EXPECT_THROW(insertThrough(fs, copy.database()), JetError);
     ASSERT_TRUE(std::filesystem::exists(journalPathFor(copy.database())));
-    { UpdateSession recovered(copy.database(), kPassword); }
+    { std::unique_ptr<Database> recovered = openForUpdate(copy.database(), kPassword); }
     EXPECT_TRUE(testing::readBytes(copy.database()) == original) << "not the encoded original";
     EXPECT_TRUE(copy.leftovers().empty());
     insertThrough(posix, copy.database());

@@ -14,7 +14,8 @@
 #include "jet/base/error.h"
 #include "jet/create/create_database.h"
 #include "jet/create/create_database_file.h"
-#include "jet/operation/update_session.h"
+#include "jet/operation/open_for_update.h"
+#include "jet/operation/row_insert.h"
 #include "jet/operation/value_convert.h"
 #include "jet/structure/row.h"
 #include "jet/structure/value_format.h"
@@ -270,13 +271,13 @@ TEST(Expression, DefaultsOfEveryTypeGoInThroughTheInsert) {
   design.tables.push_back(t);
   TempDatabase db(design);
   {
-    UpdateSession session(db.path(), u"");
-    Table table = session.database().table(u"tblTabel");
+    std::unique_ptr<Database> session = openForUpdate(db.path(), u"");
+    Table table = session->table(u"tblTabel");
     NewRow row = startRow(table);
     assignText(table, row, u"Kunci", u"2");
-    session.insert(table, row, kNow);
+    insertRow(*session, table, row, kNow);
   }
-  auto opened = Database::open(openRandomAccessFile(db.path(), false), u"");
+  auto opened = Database::open(Pager::open(db.path(), OpenMode::Read), u"");
   Table table = opened->table(u"tblTabel");
   int rows = 0;
   scanRows(opened->pager(), table.def, [&](const RowBytes& r) {
@@ -333,12 +334,12 @@ TEST(Expression, RulesOfEveryTypeAreCheckedThroughTheInsert) {
     TempDatabase db(design);
     const auto before = db.bytes();
     std::string error = errorOf([&] {
-      UpdateSession session(db.path(), u"");
-      Table table = session.database().table(u"tblTabel");
+      std::unique_ptr<Database> session = openForUpdate(db.path(), u"");
+      Table table = session->table(u"tblTabel");
       NewRow row = startRow(table);
       assignText(table, row, u"Kunci", u"1");
       if (*c.value) assignText(table, row, u"F", c.value);
-      session.insert(table, row, kNow);
+      insertRow(*session, table, row, kNow);
     });
     if (c.passes) {
       EXPECT_EQ(error, "");

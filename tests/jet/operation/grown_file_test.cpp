@@ -13,7 +13,7 @@
 #include "jet/operation/query.h"
 #include "jet/operation/query_parser.h"
 #include "jet/operation/row_insert.h"
-#include "jet/operation/update_session.h"
+#include "jet/operation/open_for_update.h"
 #include "jet/operation/verify.h"
 #include "jet/operation/verify_allocation.h"
 #include "jet/structure/data_page.h"
@@ -42,10 +42,10 @@ TEST(GrownFiles, EncodedFullLeafAt25MbTakesTheRowAsItsPlainTwinDoes) {
   PagerCounters counted[2];
   for (int i = 0; i < 2; ++i) {
     TargetCopy target(i == 0 ? encoded : plain);
-    UpdateSession session(target.database(), u"CopperLeafStorm");
-    Table table = session.database().table(u"tblTabel");
-    session.insert(table, registrationRow(table), 45000.0);
-    counted[i] = session.database().pager().counters();
+    std::unique_ptr<Database> session = openForUpdate(target.database(), u"CopperLeafStorm");
+    Table table = session->table(u"tblTabel");
+    insertRow(*session, table, registrationRow(table), 45000.0);
+    counted[i] = session->pager().counters();
     EXPECT_EQ(databaseKeyOf(target.database()), i == 0 ? kGrownDatabaseKey : 0u);
   }
   EXPECT_EQ(counted[0].pagesRead, counted[1].pagesRead);
@@ -64,7 +64,7 @@ TEST(GrownFiles, PastThirtyTwoThousandPagesAddsOneRow) {
   LORVANTA_REQUIRE_FIXTURES();
   const auto file = grownFile(Grown::FullLeaf150Mb);
   ASSERT_GT(std::filesystem::file_size(file) / 4096, 32736u);
-  auto db = Database::open(openRandomAccessFile(file, false), u"CopperLeafStorm");
+  auto db = Database::open(Pager::open(file, OpenMode::Read), u"CopperLeafStorm");
   EXPECT_EQ(readUsageMap(db->pager(), MapRef{0, 1}, true).type, 1) << "page 1 still holds an inline global map";
   db.reset();
   expectRegistrationAddsOneRow(file);
@@ -88,7 +88,7 @@ TEST(GrownFiles, WholeFileCheckStaysUnderItsMemoryBound) {
   // The file may have been made in this process: its peak starts afresh here.
   ASSERT_TRUE(std::ofstream("/proc/self/clear_refs") << "5") << "the peak cannot be reset";
   const std::uint64_t before = peakResidentKiB();
-  auto db = Database::open(openRandomAccessFile(file, false), u"CopperLeafStorm");
+  auto db = Database::open(Pager::open(file, OpenMode::Read), u"CopperLeafStorm");
   std::vector<CheckState> passes;
   CheckProgress progress([&](const CheckState& s) {
     if (passes.empty() || passes.back().pass != s.pass) passes.push_back(s);
@@ -124,7 +124,7 @@ TEST(GrownFiles, WholeFileCheckStaysUnderItsMemoryBound) {
 TEST(GrownFiles, AccessMadeTableGrownThroughItsOwnMapsReadsBack) {
   LORVANTA_REQUIRE_FIXTURES();
   const auto file = grownFile(Grown::AccessTable8Mb);
-  auto db = Database::open(openRandomAccessFile(file, false), u"");
+  auto db = Database::open(Pager::open(file, OpenMode::Read), u"");
   const Table table = db->table(u"Table1");
   const std::size_t rows = table.def.rowCount;
   EXPECT_EQ(readUsageMap(db->pager(), table.def.ownedPages).type, 1);
@@ -164,7 +164,7 @@ TEST(GrownFiles, ReferenceGlobalMapWithEmptySlotsKeepsEveryPageInUse) {
     }
     expectFileChecksPass(source.database(), u"CopperLeafStorm");
     expectRegistrationAddsOneRow(source.database(), [&](const std::filesystem::path& after) {
-      auto db = Database::open(openRandomAccessFile(after, false), u"CopperLeafStorm");
+      auto db = Database::open(Pager::open(after, OpenMode::Read), u"CopperLeafStorm");
       ASSERT_GT(db->pager().pageCount(), pagesBefore) << "the registration added no page";
       const UsageMap global = readUsageMap(db->pager(), MapRef{0, format::kGlobalMapPage}, true);
       EXPECT_EQ(global.type, 1);
@@ -253,13 +253,13 @@ TEST(GrownFiles, TheRegistrationReadsAtMostSixteenPages) {
                {Grown::BitsClearPastEnd, 16}};
   for (const auto& c : cases) {
     TargetCopy target(grownFile(c.file));
-    UpdateSession session(target.database(), u"CopperLeafStorm");
-    QueryResult found = runQuery(session.database(),
+    std::unique_ptr<Database> session = openForUpdate(target.database(), u"CopperLeafStorm");
+    QueryResult found = runQuery(*session,
                                  parseQuery(u"SELECT * FROM tblTabel WHERE KdTab = '06' AND KdRec = '455'"));
     ASSERT_TRUE(found.rows.empty());
     NewRow row = registrationRow(found.table);
-    session.insert(found.table, row, 45000.0);
-    EXPECT_LE(session.database().pager().counters().pagesRead, c.pages) << target.database();
+    insertRow(*session, found.table, row, 45000.0);
+    EXPECT_LE(session->pager().counters().pagesRead, c.pages) << target.database();
   }
 }
 

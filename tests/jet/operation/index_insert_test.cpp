@@ -235,7 +235,7 @@ class TreeWalk {
 class Inserts {
  public:
   Inserts(const std::string& fixture, std::u16string table)
-      : db_(Database::open(inMemory(fixture), passwordOf(fixture))),
+      : db_(Database::open(std::make_unique<Pager>(inMemory(fixture)), passwordOf(fixture))),
         table_(db_->table(table)),
         allocator_(db_->pager()),
         fixture_(fixture) {
@@ -261,8 +261,7 @@ class Inserts {
     stageIndexInsert(pager(), table_, row, at, allocator_);
     putU32(&table_.def.buffer[format::kTdefRowCount], ++table_.def.rowCount);
     writeTableDef();
-    NoJournal journal;
-    pager().commit(journal);
+    pager().commit();
     pager().begin();
     for (std::size_t i = 0; i < def().realIndexes.size(); ++i) {
       const RealIndex& index = def().realIndexes[i];
@@ -712,8 +711,7 @@ TEST(IndexInsert, DeepTreesSplitNodesOverNodes) {
     added.insert(entry);
   }
   tree.stage();
-  NoJournal journal;
-  s.pager().commit(journal);
+  s.pager().commit();
   EXPECT_EQ(s.def().realIndexes[1].rootPage, index.rootPage);
   TreeShape shape = TreeWalk(s.pager(), s.def(), false).walk(index);
   EXPECT_GE(shape.depth, 4u);

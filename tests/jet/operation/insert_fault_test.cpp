@@ -14,7 +14,7 @@
 #include "insert_support.h"
 #include "jet/base/error.h"
 #include "jet/operation/row_insert.h"
-#include "jet/operation/update_session.h"
+#include "jet/operation/open_for_update.h"
 #include "jet/page/journal.h"
 #include "jet/structure/usage_map.h"
 #include "jet/testing/memory_file_system.h"
@@ -41,17 +41,17 @@ struct InsertRun {
 // Through the session's one way in, as the registration opens the file.
 InsertRun insertThrough(FaultFileSystem& fs) {
   InsertRun run;
-  std::optional<UpdateSession> session;
+  std::unique_ptr<Database> session;
   try {
-    session.emplace(fs, kDb, kPassword);
+    session = openForUpdate(fs, kDb, kPassword);
   } catch (const JetError&) {
     run.threw = true;  // the machine stopped before the insert began
     return run;
   }
-  Table table = session->database().table(u"tblTabel");
+  Table table = session->table(u"tblTabel");
   NewRow row = registrationRow(table);
   try {
-    session->insert(table, row, kNow);
+    insertRow(*session, table, row, kNow);
   } catch (const JetError& e) {
     run.threw = true;
     run.uncertain = std::string(e.what()).find("may not survive a power cut") != std::string::npos;
@@ -64,7 +64,7 @@ InsertRun insertThrough(FaultFileSystem& fs) {
 Bytes recovered(MemoryFileSystem& memory) {
   for (int open = 1; open <= 2; ++open) {
     try {
-      UpdateSession session(memory, kDb, kPassword);
+      std::unique_ptr<Database> session = openForUpdate(memory, kDb, kPassword);
       break;
     } catch (const JetError& e) {
       const std::string what = e.what();
@@ -171,7 +171,7 @@ TEST(InsertFaults, PromotingTheGlobalMapAllOrNothing) {
     testing::TargetCopy copy(file);
     testing::expectFileChecksPass(copy.database(), kPassword);
     auto globalType = [&] {
-      auto db = Database::open(openRandomAccessFile(copy.database(), false), kPassword);
+      auto db = Database::open(Pager::open(copy.database(), OpenMode::Read), kPassword);
       return readUsageMap(db->pager(), MapRef{0, format::kGlobalMapPage}, true).type;
     };
     ASSERT_EQ(globalType(), 0);

@@ -156,7 +156,7 @@ TEST(InsertRegistration, EarlierRowsStayByteForByteAndCountersAdvance) {
     ASSERT_NE(it, after.end());
     EXPECT_EQ(it->second, bytes);
   }
-  auto db = jet::Database::open(jet::openRandomAccessFile(target.database(), false), u"CopperLeafStorm");
+  auto db = jet::Database::open(jet::Pager::open(target.database(), jet::OpenMode::Read), u"CopperLeafStorm");
   jet::Table t = db->table(u"tblTabel");
   EXPECT_EQ(t.def.lastAutonumber, 206u);
   EXPECT_EQ(t.def.rowCount, 201u);

@@ -71,7 +71,7 @@ TEST(Limits, FileLargerThanJetAllowsIsRefusedBeforeAnyRead) {
   for (std::uint64_t size : {kTwoGiB + kPage, 4 * kTwoGiB, std::uint64_t{1} << 62}) {
     SCOPED_TRACE(size);
     std::uint64_t read = 0;
-    expectRefused([&] { Database::open(std::make_unique<LargeFile>(front, size, &read), u"CopperLeafStorm"); },
+    expectRefused([&] { Database::open(std::make_unique<Pager>(std::make_unique<LargeFile>(front, size, &read)), u"CopperLeafStorm"); },
                   ErrorKind::NotJet4, "larger than");
     EXPECT_EQ(read, 0u);
   }
@@ -81,7 +81,7 @@ TEST(Limits, FileOfExactlyTwoGigabytesIsAnsweredFromAFewPages) {
   LORVANTA_REQUIRE_FIXTURES();
   std::uint64_t read = 0;
   auto db = Database::open(
-      std::make_unique<LargeFile>(readBytes(fixturesDir() / "tblTabel-missing.mdb"), kTwoGiB, &read),
+      std::make_unique<Pager>(std::make_unique<LargeFile>(readBytes(fixturesDir() / "tblTabel-missing.mdb"), kTwoGiB, &read)),
       u"CopperLeafStorm");
   EXPECT_EQ(db->pager().pageCount(), format::kMaxPages);
   EXPECT_TRUE(runQuery(*db, parseQuery(kExistence)).rows.empty());
@@ -98,7 +98,7 @@ TEST(Limits, SparseFilePastTwoGigabytesIsRefused) {
   ASSERT_EQ(::write(fd, front.data(), front.size()), static_cast<ssize_t>(front.size()));
   ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(kTwoGiB + kPage)), 0);
   ::close(fd);
-  expectRefused([&] { Database::open(openRandomAccessFile(path, false), u"CopperLeafStorm"); },
+  expectRefused([&] { Database::open(Pager::open(path, OpenMode::Read), u"CopperLeafStorm"); },
                 ErrorKind::NotJet4, "larger than");
   std::filesystem::remove(path);
 }

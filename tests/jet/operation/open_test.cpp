@@ -36,7 +36,7 @@ TEST(Open, PasswordAcceptedOrRefusedAsJetDoes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.fixture) + " with '" + toUtf8(c.password) + "'");
     try {
-      auto db = Database::open(openRandomAccessFile(fixturesDir() / c.fixture, false), c.password);
+      auto db = Database::open(Pager::open(fixturesDir() / c.fixture, OpenMode::Read), c.password);
       EXPECT_TRUE(c.opens);
     } catch (const JetError& e) {
       EXPECT_FALSE(c.opens) << e.what();

@@ -13,7 +13,7 @@
 #include "insert_support.h"
 #include "jet/base/error.h"
 #include "jet/operation/row_insert.h"
-#include "jet/operation/update_session.h"
+#include "jet/operation/open_for_update.h"
 #include "jet/page/journal.h"
 
 namespace lorvanta::jet {
@@ -38,12 +38,12 @@ std::u16string fromUtf16Digits(int n) {
 
 // Our row 06/455 and `filler` rows more in one commit, through `fs`.
 void insertThrough(FileSystem& fs, const std::filesystem::path& path, int filler) {
-  UpdateSession session(fs, path, kPassword);
-  Table table = session.database().table(u"tblTabel");
-  RowBatch batch(session.database(), table, kNow);
+  std::unique_ptr<Database> session = openForUpdate(fs, path, kPassword);
+  Table table = session->table(u"tblTabel");
+  RowBatch batch(*session, table, kNow);
   batch.insert(registrationRow(table));
   for (int i = 0; i < filler; ++i) batch.insert(tabelRow(table, u"99", fromUtf16Digits(i)));
-  session.commit(batch);
+  batch.commit();
 }
 
 // The insert stopped just before its journal was deleted: every page written
@@ -69,7 +69,7 @@ void interruptedInsert(const std::filesystem::path& path, int filler = 0) {
 
 void insertAsAnotherWriter(const std::filesystem::path& path, const std::u16string& tableName,
                            const std::u16string& key = u"777") {
-  auto db = Database::open(openRandomAccessFile(path, true), kPassword);
+  auto db = Database::open(Pager::open(path, OpenMode::NewFile), kPassword);
   Table table = db->table(tableName);
   NewRow row = startRow(table);
   if (tableName == u"tblNegara") {
@@ -78,14 +78,13 @@ void insertAsAnotherWriter(const std::filesystem::path& path, const std::u16stri
   } else {
     row = tabelRow(table, u"07", key);
   }
-  NoJournal journal;  // a program that knows nothing of our journal, as Jet
-  insertRow(*db, table, row, journal, kNow);
+  insertRow(*db, table, row, kNow);
 }
 
 // `count` rows into tblNegara in one commit, as another program would add them.
 void addCountriesAsAnotherWriter(const std::filesystem::path& path, int count) {
   const std::u16string chars = u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  auto db = Database::open(openRandomAccessFile(path, true), kPassword);
+  auto db = Database::open(Pager::open(path, OpenMode::NewFile), kPassword);
   Table table = db->table(u"tblNegara");
   RowBatch batch(*db, table, kNow);
   for (int i = 0; i < count; ++i) {
@@ -94,8 +93,7 @@ void addCountriesAsAnotherWriter(const std::filesystem::path& path, int count) {
     assignText(table, row, u"NmNegara", u"Negara " + fromUtf16Digits(i));
     batch.insert(row);
   }
-  NoJournal journal;
-  batch.commit(journal);
+  batch.commit();
 }
 
 void writeBytes(const std::filesystem::path& path, const Bytes& bytes) {
@@ -109,7 +107,7 @@ TEST(Recovery, InterruptedInsertWithNothingChangedSinceIsRolledBack) {
   const Bytes original = testing::readBytes(copy.database());
   interruptedInsert(copy.database());
   ASSERT_NE(testing::readBytes(copy.database()), original);
-  { UpdateSession session(copy.database(), kPassword); }
+  { std::unique_ptr<Database> session = openForUpdate(copy.database(), kPassword); }
   EXPECT_EQ(testing::readBytes(copy.database()), original);
   EXPECT_TRUE(copy.leftovers().empty());
 }
@@ -121,7 +119,7 @@ TEST(Recovery, AChangeOnlyToPagesTheCommitDidNotWriteIsKept) {
   TargetCopy copy("tblTabel-missing.mdb");
   interruptedInsert(copy.database());
   insertAsAnotherWriter(copy.database(), u"tblNegara", u"ZZ");
-  { UpdateSession session(copy.database(), kPassword); }
+  { std::unique_ptr<Database> session = openForUpdate(copy.database(), kPassword); }
   EXPECT_EQ(testing::exportedRowsHolding(copy.database(), "tblNegara", "Zedland"), 1u);
   EXPECT_EQ(testing::exportedRowsHolding(copy.database(), "tblTabel", "\"455\""), 0u);
   testing::expectFileChecksPass(copy.database(), kPassword);
@@ -175,7 +173,7 @@ TEST(Recovery, FileChangedSinceIsRefusedLeftAsItIsAndItsJournalKept) {
     c.change(copy.database(), before);
     const Bytes changed = testing::readBytes(copy.database());
     try {
-      UpdateSession session(copy.database(), kPassword);
+      std::unique_ptr<Database> session = openForUpdate(copy.database(), kPassword);
       ADD_FAILURE() << "opened";
     } catch (const JetError& e) {
       const std::string what = e.what();
@@ -211,7 +209,7 @@ TEST(Recovery, ReadOnlyFileWithAJournalBesideItIsNotRead) {
     // Root writes any file; as another user the permission bits hold.
     if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
     try {
-      UpdateSession session(copy.database(), kPassword);
+      std::unique_ptr<Database> session = openForUpdate(copy.database(), kPassword);
       ::_exit(1);
     } catch (const JetError& e) {
       const std::string what = e.what();
@@ -242,7 +240,7 @@ TEST(Recovery, APipeOrFolderNamedLikeTheJournalIsRefusedWithoutWaiting) {
     if (child == 0) {
       ::alarm(10);
       try {
-        UpdateSession session(copy.database(), kPassword);
+        std::unique_ptr<Database> session = openForUpdate(copy.database(), kPassword);
         ::_exit(1);
       } catch (const JetError& e) {
         ::_exit(std::string(e.what()).find("is not an ordinary file") != std::string::npos ? 0 : 2);

@@ -50,7 +50,7 @@ TEST(Regressions, EmptyTableIsCreatedAndTakesTheRow) {
   design.creationDate = 45000.5;
   design.tables.push_back(create::shapeTable("tblTabel", u"tblTabel", 0));
   std::vector<std::uint8_t> bytes = create::buildDatabase(design);
-  auto db = Database::open(std::make_unique<InMemoryFile>(bytes), u"CopperLeafStorm");
+  auto db = Database::open(std::make_unique<Pager>(std::make_unique<InMemoryFile>(bytes)), u"CopperLeafStorm");
   EXPECT_TRUE(verifyDatabase(*db).ok());
   EXPECT_NO_THROW(hostile::insertAndVerify(bytes));
 }

@@ -11,7 +11,8 @@
 
 #include "insert_support.h"
 #include "jet/base/error.h"
-#include "jet/operation/update_session.h"
+#include "jet/operation/open_for_update.h"
+#include "jet/operation/row_insert.h"
 #include "jet/page/file_lock.h"
 #include "jet/page/journal.h"
 
@@ -127,7 +128,7 @@ TEST(ShownName, EveryMessageNamingAFileShowsItAsTyped) {
     try {
       ReadOnlyFileSystem readOnly;
       PosixFileSystem posix;
-      UpdateSession session(c.readOnly ? static_cast<FileSystem&>(readOnly) : posix, FileName(copy.database(), kTyped),
+      std::unique_ptr<Database> session = openForUpdate(c.readOnly ? static_cast<FileSystem&>(readOnly) : posix, FileName(copy.database(), kTyped),
                             kPassword);
       ADD_FAILURE() << "opened";
     } catch (const JetError& e) {

@@ -14,7 +14,8 @@
 #include "grown_files.h"
 #include "jet/base/bytes.h"
 #include "jet/base/error.h"
-#include "jet/operation/update_session.h"
+#include "jet/operation/open_for_update.h"
+#include "jet/operation/row_insert.h"
 #include "jet/operation/verify.h"
 #include "jet/operation/verify_allocation.h"
 #include "jet/operation/verify_page.h"
@@ -213,15 +214,15 @@ class WriteSafety : public ::testing::Test {
 
   // The registration's insert: open for update, the four values, Update.
   static void insertTheRow(const std::filesystem::path& path) {
-    UpdateSession session(path, u"CopperLeafStorm");
-    Table table = session.database().table(u"tblTabel");
+    std::unique_ptr<Database> session = openForUpdate(path, u"CopperLeafStorm");
+    Table table = session->table(u"tblTabel");
     NewRow row = startRow(table);
     using namespace registration_row;
     assignText(table, row, u"KdTab", std::u16string(kKdTab));
     assignText(table, row, u"KdRec", std::u16string(kKdRec));
     assignText(table, row, u"Uraian", std::u16string(kUraian));
     assignText(table, row, u"Singkat", std::u16string(kSingkat));
-    session.insert(table, row, kNow);
+    insertRow(*session, table, row, kNow);
   }
 
   // Each case's damaged copy refused with its description, and left as it was.

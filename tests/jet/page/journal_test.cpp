@@ -11,6 +11,7 @@
 
 #include "jet/testing/fault_file_system.h"
 #include "jet/base/error.h"
+#include "jet/page/pager.h"
 #include "jet/testing/memory_file_system.h"
 
 namespace lorvanta::jet {
@@ -65,23 +66,23 @@ struct CommitRun {
   bool uncertain = false;
 };
 
-CommitRun commitThroughPager(FileSystem& fs, std::unique_ptr<RandomAccessFile> database, const Pages& pages) {
+CommitRun commitThroughPager(FileSystem& fs, const Pages& pages, const std::function<void()>& beforeCommit = {}) {
   CommitRun run;
   try {
-    Pager pager(std::move(database));
-    pager.begin();
+    std::unique_ptr<Pager> pager = Pager::open(fs, kDb, OpenMode::Update);
+    pager->begin();
     for (const auto& [number, image] : pages) {
-      if (number >= pager.pageCount()) {
-        EXPECT_EQ(pager.append(), number);
+      if (number >= pager->pageCount()) {
+        EXPECT_EQ(pager->append(), number);
       }
-      pager.stage(number) = image;
+      pager->stage(number) = image;
     }
-    RollbackJournal journal(fs, kDb);
+    if (beforeCommit) beforeCommit();
     try {
-      pager.commit(journal);
+      pager->commit();
     } catch (const JetError&) {
       run.threw = true;
-      run.uncertain = journal.uncertain();
+      run.uncertain = pager->commitUnconfirmed();
     }
   } catch (const JetError& error) {
     ADD_FAILURE() << error.what();
@@ -97,14 +98,13 @@ enum class Outcome { Original, Changed };
 // show that the file is untouched; it is then set aside, the file as it was.
 Outcome recoverAndClassify(MemoryFileSystem& fs, const Bytes& original, const Bytes& changed) {
   try {
-    auto db = fs.openWritable(kDb);
-    const Recovery recovery = judgeJournal(fs, kDb, *db);
-    if (recovery.outcome == RecoveryOutcome::SetAside) {
-      EXPECT_NE(recovery.refusal.find("no valid seal"), std::string::npos) << recovery.refusal;
+    const JournalVerdict verdict = Pager::open(fs, kDb, OpenMode::Update)->journal();
+    if (verdict.setAsideNow()) {
+      EXPECT_NE(verdict.reason.find("no valid seal"), std::string::npos) << verdict.reason;
       EXPECT_EQ(fs.contents(kDb), original) << "set aside beside a written file";
-      fs.remove(recovery.setAside);
+      fs.remove(verdict.journal);
     }
-    EXPECT_EQ(recoverJournal(fs, kDb, *db), RecoveryOutcome::NoJournal);
+    EXPECT_EQ(Pager::open(fs, kDb, OpenMode::Update)->journal().outcome, RecoveryOutcome::NoJournal);
   } catch (const JetError& error) {
     ADD_FAILURE() << "recovery failed: " << error.what();
   }
@@ -119,7 +119,7 @@ int cleanCommitOperations() {
   MemoryFileSystem memory;
   memory.put(kDb, originalDatabase());
   FaultFileSystem fs(memory, Fault::None, 0);
-  EXPECT_FALSE(commitThroughPager(fs, fs.wrap(memory.openWritable(kDb)), changes()).threw);
+  EXPECT_FALSE(commitThroughPager(fs, changes()).threw);
   return fs.operations();
 }
 
@@ -151,7 +151,7 @@ std::string describe(Fault fault, int k, const CrashPolicy& policy) {
 TEST(JournalTest, CommitWritesEveryPageAndLeavesNoJournal) {
   MemoryFileSystem fs;
   fs.put(kDb, originalDatabase());
-  EXPECT_FALSE(commitThroughPager(fs, fs.openWritable(kDb), changes()).threw);
+  EXPECT_FALSE(commitThroughPager(fs, changes()).threw);
   EXPECT_EQ(fs.contents(kDb), withPages(originalDatabase(), changes()));
   EXPECT_FALSE(fs.exists(kJournal));
 }
@@ -174,7 +174,7 @@ TEST(JournalTest, EveryFaultAtEveryOperationRecoversToAllOrNone) {
         MemoryFileSystem memory;
         memory.put(kDb, original);
         FaultFileSystem fs(memory, fault, k);
-        const CommitRun run = commitThroughPager(fs, fs.wrap(memory.openWritable(kDb)), changes());
+        const CommitRun run = commitThroughPager(fs, changes());
         const bool stopped = fault != Fault::Fail && k <= operations;
         if (!stopped) {
           EXPECT_EQ(run.threw, k <= operations);
@@ -200,7 +200,7 @@ void leaveHotJournal(MemoryFileSystem& memory) {
   memory.put(kDb, originalDatabase());
   const int firstDatabaseWrite = 13;  // after create, header, 3 + 2 records, sync, 2 seals, sync, folder sync
   FaultFileSystem fs(memory, Fault::Crash, firstDatabaseWrite + 2);
-  commitThroughPager(fs, fs.wrap(memory.openWritable(kDb)), changes());
+  commitThroughPager(fs, changes());
   memory.crash([](const std::filesystem::path&) { return true; }, true);
 }
 
@@ -209,10 +209,25 @@ TEST(JournalTest, HotJournalIsRolledBackOnOpen) {
   leaveHotJournal(fs);
   ASSERT_TRUE(fs.exists(kJournal));
   ASSERT_NE(fs.contents(kDb), originalDatabase());
-  auto db = fs.openWritable(kDb);
-  EXPECT_EQ(recoverJournal(fs, kDb, *db), RecoveryOutcome::RolledBack);
+  EXPECT_EQ(Pager::open(fs, kDb, OpenMode::Update)->journal().outcome, RecoveryOutcome::RolledBack);
   EXPECT_EQ(fs.contents(kDb), originalDatabase());
   EXPECT_FALSE(fs.exists(kJournal));
+}
+
+// A read never takes a half-written file for a whole one: where the file may
+// be written, the read mode rolls the hot journal back as an update would,
+// and still writes nothing of its own.
+TEST(JournalTest, TheReadModeRollsBackAHotJournalAndRefusesWrites) {
+  MemoryFileSystem fs;
+  leaveHotJournal(fs);
+  ASSERT_NE(fs.contents(kDb), originalDatabase());
+  std::unique_ptr<Pager> pager = Pager::open(fs, kDb, OpenMode::Read);
+  EXPECT_EQ(pager->journal().outcome, RecoveryOutcome::RolledBack);
+  EXPECT_EQ(pager->journal().journal.host, kJournal);
+  EXPECT_EQ(fs.contents(kDb), originalDatabase());
+  EXPECT_FALSE(fs.exists(kJournal));
+  EXPECT_EQ(pager->writeRefusal(), "Cannot update. Database or object is read-only.");
+  EXPECT_THROW(pager->begin(), JetError);
 }
 
 // The journals of the previous version (JETJRNL2) took their digests a byte
@@ -296,8 +311,7 @@ TEST(JournalTest, JournalOfThePreviousVersionsIsRolledBack) {
     MemoryFileSystem again;
     leaveHotJournal(again);
     again.put(kJournal, journal);
-    auto db = again.openWritable(kDb);
-    EXPECT_EQ(recoverJournal(again, kDb, *db), RecoveryOutcome::RolledBack);
+    EXPECT_EQ(Pager::open(again, kDb, OpenMode::Update)->journal().outcome, RecoveryOutcome::RolledBack);
     EXPECT_EQ(again.contents(kDb), original);
     EXPECT_FALSE(again.exists(kJournal));
   }
@@ -314,7 +328,7 @@ TEST(JournalTest, CrashDuringRecoveryIsRecoveredByTheNextOpen) {
       leaveHotJournal(memory);
       FaultFileSystem fs(memory, Fault::Crash, k);
       try {
-        recoverJournal(fs, kDb, *fs.wrap(memory.openWritable(kDb)));
+        Pager::open(fs, kDb, OpenMode::Update);
       } catch (const JetError&) {
       }
       crash(memory, policy);
@@ -451,7 +465,7 @@ TEST(JournalTest, EachJournalIsJudgedCompleteOrCutOff) {
 void leaveJournalAt(MemoryFileSystem& memory, int k) {
   memory.put(kDb, originalDatabase());
   FaultFileSystem fs(memory, Fault::Crash, k);
-  commitThroughPager(fs, fs.wrap(memory.openWritable(kDb)), changes());
+  commitThroughPager(fs, changes());
   memory.crash([](const std::filesystem::path&) { return true; }, true);
 }
 
@@ -565,8 +579,7 @@ TEST(JournalTest, WhatTheCommitItselfLeftIsRolledBack) {
     Bytes db = fs.contents(kDb);
     change(db);
     fs.put(kDb, db);
-    auto file = fs.openWritable(kDb);
-    EXPECT_EQ(recoverJournal(fs, kDb, *file), RecoveryOutcome::RolledBack);
+    EXPECT_EQ(Pager::open(fs, kDb, OpenMode::Update)->journal().outcome, RecoveryOutcome::RolledBack);
     EXPECT_EQ(fs.contents(kDb), originalDatabase());
     EXPECT_FALSE(fs.exists(kJournal));
   }
@@ -578,8 +591,7 @@ TEST(JournalTest, CommitRefusesWhileAJournalIsLeftAndChangesNothing) {
   MemoryFileSystem fs;
   fs.put(kDb, originalDatabase());
   const Bytes journal = validJournal();
-  fs.put(kJournal, journal);
-  EXPECT_TRUE(commitThroughPager(fs, fs.openWritable(kDb), changes()).threw);
+  EXPECT_TRUE(commitThroughPager(fs, changes(), [&] { fs.put(kJournal, journal); }).threw);
   EXPECT_EQ(fs.contents(kDb), originalDatabase());
   EXPECT_EQ(fs.contents(kJournal), journal);
 }
@@ -614,13 +626,12 @@ TEST(JournalTest, InterruptedCommitLeavesRealFixtureByteForByteIdentical) {
     FaultFileSystem fs(posix, fault, k);
     CommitRun run;
     try {
-      Pager pager(fs.wrap(openRandomAccessFile(copy, true)));
-      pager.begin();
-      pager.stage(1) = pages.at(1);
-      pager.stage(pageCount - 1) = pages.at(pageCount - 1);
-      pager.stage(pager.append()) = pages.at(pageCount);
-      RollbackJournal journal(fs, copy);
-      pager.commit(journal);
+      std::unique_ptr<Pager> pager = Pager::open(fs, copy, OpenMode::Update);
+      pager->begin();
+      pager->stage(1) = pages.at(1);
+      pager->stage(pageCount - 1) = pages.at(pageCount - 1);
+      pager->stage(pager->append()) = pages.at(pageCount);
+      pager->commit();
     } catch (const JetError&) {
       run.threw = true;
     }
@@ -635,12 +646,11 @@ TEST(JournalTest, InterruptedCommitLeavesRealFixtureByteForByteIdentical) {
     SCOPED_TRACE("crash at operation " + std::to_string(k));
     freshCopy();
     commitCopy(Fault::Crash, k);
-    auto db = openRandomAccessFile(copy, true);
     // Cut off before a whole record reached it, the journal shows nothing and is set aside.
-    const Recovery recovery = judgeJournal(posix, copy, *db);
-    if (recovery.outcome == RecoveryOutcome::SetAside) {
-      EXPECT_NE(recovery.refusal.find("no valid seal"), std::string::npos) << recovery.refusal;
-      std::filesystem::remove(recovery.setAside);
+    const JournalVerdict verdict = Pager::open(posix, copy, OpenMode::Update)->journal();
+    if (verdict.setAsideNow()) {
+      EXPECT_NE(verdict.reason.find("no valid seal"), std::string::npos) << verdict.reason;
+      std::filesystem::remove(verdict.journal.host);
     }
     EXPECT_FALSE(std::filesystem::exists(journalPathFor(copy)));
     // The last operation is the folder sync after the journal was deleted.

@@ -120,7 +120,8 @@ TEST(PageEncoding, ThePagerDecodesWhatItReadsAndEncodesWhatItWritesAndJournals) 
   const Bytes stored = bytes;
   auto file = std::make_unique<InMemoryFile>(bytes);
   const InMemoryFile& disk = *file;
-  Pager pager(std::move(file));
+  auto kept = std::make_shared<KeepingJournal>();
+  Pager pager(std::move(file), [kept] { return kept; });
   EXPECT_EQ((*pager.page(0))[0], 1);
   pager.useDatabaseKey(encoding.databaseKey());
   for (std::uint32_t p = 0; p < 3; ++p) EXPECT_TRUE(*pager.page(p) == plainPage(p)) << "page " << p;
@@ -132,8 +133,8 @@ TEST(PageEncoding, ThePagerDecodesWhatItReadsAndEncodesWhatItWritesAndJournals) 
   const std::uint32_t added = pager.append();
   pager.stage(added)[0] = 0x99;
   EXPECT_TRUE(*pager.original(2) == plainPage(2));
-  KeepingJournal journal;
-  pager.commit(journal);
+  pager.commit();
+  const KeepingJournal& journal = *kept;
 
   auto onDisk = [&](const Bytes& from, std::uint32_t p) {
     PageData page;

@@ -57,7 +57,8 @@ TEST(Pager, ReadsCountedCachedAndBoundsChecked) {
 TEST(Pager, StagedPagesAreSeenAndWrittenOnlyAtCommit) {
   auto file = std::make_unique<InMemoryFile>(pages(2));
   InMemoryFile* raw = file.get();
-  Pager pager(std::move(file));
+  auto journal = std::make_shared<RecordingJournal>();
+  Pager pager(std::move(file), [journal] { return journal; });
   EXPECT_THROW(pager.stage(1), JetError);  // outside a transaction
   pager.begin();
   pager.stage(1)[0] = 0x42;
@@ -65,20 +66,19 @@ TEST(Pager, StagedPagesAreSeenAndWrittenOnlyAtCommit) {
   EXPECT_EQ(added, 2u);
   EXPECT_EQ((*pager.page(1))[0], 0x42);
   EXPECT_EQ(raw->bytes()[kPage], 2) << "nothing reaches the file before commit";
-  RecordingJournal journal;
-  pager.commit(journal);
-  EXPECT_EQ(journal.size, 2 * kPage);
-  EXPECT_EQ(journal.newSize, 3 * kPage);
-  EXPECT_EQ(journal.saved, std::vector<std::uint32_t>{1});
-  EXPECT_EQ(journal.written, (std::vector<std::uint32_t>{1, 2}));
-  EXPECT_EQ(journal.headerMark, 1);
-  EXPECT_TRUE(journal.cleared);
+  pager.commit();
+  EXPECT_EQ(journal->size, 2 * kPage);
+  EXPECT_EQ(journal->newSize, 3 * kPage);
+  EXPECT_EQ(journal->saved, std::vector<std::uint32_t>{1});
+  EXPECT_EQ(journal->written, (std::vector<std::uint32_t>{1, 2}));
+  EXPECT_EQ(journal->headerMark, 1);
+  EXPECT_TRUE(journal->cleared);
   EXPECT_EQ(raw->bytes().size(), 3 * kPage);
   EXPECT_EQ(raw->bytes()[kPage], 0x42);
   EXPECT_EQ(pager.counters().pagesWritten, 2u);
 }
 
-// The locks are taken where the file is opened (openForUpdate), not here.
+// The locks are taken where the file is opened (Pager::open), not here.
 TEST(Pager, RollbackDropsEverything) {
   auto file = std::make_unique<InMemoryFile>(pages(2));
   Pager pager(std::move(file));
@@ -97,15 +97,15 @@ TEST(Pager, AFailedWriteOrJournalDeleteLeavesThePagerUnusable) {
     SCOPED_TRACE(failAtClear ? "journal delete fails" : "second write fails");
     testing::MemoryFileSystem folder;
     testing::FaultFileSystem faults(folder, failAtClear ? testing::Fault::None : testing::Fault::Tear, 2);
-    Pager pager(faults.wrap(std::make_unique<InMemoryFile>(pages(3))));
+    auto journal = std::make_shared<RecordingJournal>();
+    journal->failClear = failAtClear;
+    Pager pager(faults.wrap(std::make_unique<InMemoryFile>(pages(3))), [journal] { return journal; });
     pager.begin();
     pager.stage(0)[1] = 1;
     pager.stage(2)[1] = 1;
-    RecordingJournal journal;
-    journal.failClear = failAtClear;
-    EXPECT_THROW(pager.commit(journal), JetError);
-    EXPECT_EQ(journal.saved.size(), 2u);
-    EXPECT_FALSE(journal.cleared);
+    EXPECT_THROW(pager.commit(), JetError);
+    EXPECT_EQ(journal->saved.size(), 2u);
+    EXPECT_FALSE(journal->cleared);
     pager.rollback();
     EXPECT_THROW(pager.page(1), JetError);
     EXPECT_THROW(pager.begin(), JetError);

@@ -73,7 +73,7 @@ TEST(UsageMaps, LookupsByTheBitAgreeWithWholeMapsOnEveryFixtureAndGrownFiles) {
                                                           {Grown::FullLeaf150Mb, u"CopperLeafStorm"}};
   for (const auto& [file, password] : grownFiles) {
     const auto grown = grownFile(file);
-    auto db = Database::open(openRandomAccessFile(grown, false), password);
+    auto db = Database::open(Pager::open(grown, OpenMode::Read), password);
     expectLookupsAgreeWithWholeMaps(*db, grown.string());
   }
 }
