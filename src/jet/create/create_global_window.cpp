@@ -49,24 +49,16 @@ void slideGlobalMapWindow(const std::filesystem::path& path, const std::u16strin
   pager.commit();
 }
 
-std::uint32_t globalMapWindowLeft(const std::filesystem::path& path, const std::u16string& password) {
-  const Window w = windowOf(openForUpdate(path, password)->pager());
-  const std::uint64_t end = std::uint64_t{w.start} + w.capacity;
-  return end > w.filePages ? static_cast<std::uint32_t>(end - w.filePages) : 0;
-}
-
 std::uint32_t keepGlobalMapWindowAhead(const std::filesystem::path& path, const std::u16string& password) {
-  Window w;
-  {
-    w = windowOf(openForUpdate(path, password)->pager());
+  const Window w = windowOf(openForUpdate(path, password)->pager());
+  std::uint32_t start = w.start;
+  if (std::uint64_t{start} + w.capacity < std::uint64_t{w.filePages} + w.capacity / 4) {
+    start = std::max(start, w.filePages > w.capacity / 2 ? (w.filePages - w.capacity / 2) / 8 * 8 : 0u);
+    slideGlobalMapWindow(path, password, start);
   }
-  const std::uint64_t end = std::uint64_t{w.start} + w.capacity;
-  if (end < std::uint64_t{w.filePages} + w.capacity / 4) {
-    const std::uint32_t start = w.filePages > w.capacity / 2 ? (w.filePages - w.capacity / 2) / 8 * 8 : 0;
-    slideGlobalMapWindow(path, password, std::max(start, w.start));
-  }
-  const std::uint32_t left = globalMapWindowLeft(path, password);
-  return left > w.capacity / 8 ? left - w.capacity / 8 : 1;
+  const std::uint64_t end = std::uint64_t{start} + w.capacity;
+  const std::uint64_t left = end > w.filePages ? end - w.filePages : 0;
+  return left > w.capacity / 8 ? static_cast<std::uint32_t>(left - w.capacity / 8) : 1;
 }
 
 }  // namespace lorvanta::jet::create

@@ -16,9 +16,6 @@ namespace lorvanta::jet::create {
 // end are free. Throws JetError(Unsupported) when row 0 is not inline.
 void slideGlobalMapWindow(const std::filesystem::path& path, const std::u16string& password, std::uint32_t start);
 
-// The pages left in the window past the end of the file.
-std::uint32_t globalMapWindowLeft(const std::filesystem::path& path, const std::u16string& password);
-
 // Slides the window, if less than a quarter of it is left, so that half of
 // it lies past the end. Returns the pages a step of growth may add before
 // the window must slide again.
