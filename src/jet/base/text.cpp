@@ -4,10 +4,15 @@
 
 namespace lorvanta::jet {
 
-// Written in place into a string of the most characters the bytes can hold,
-// then cut to what they held: rows are decoded by the million in a check.
 std::u16string decodeText(std::span<const std::uint8_t> bytes) {
   std::u16string out;
+  decodeTextInto(bytes, out);
+  return out;
+}
+
+// Written in place into a string of the most characters the bytes can hold,
+// then cut to what they held: rows are decoded by the million in a check.
+void decodeTextInto(std::span<const std::uint8_t> bytes, std::u16string& out) {
   std::size_t n = 0;
   if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
     out.resize(bytes.size() - 2);
@@ -31,7 +36,6 @@ std::u16string decodeText(std::span<const std::uint8_t> bytes) {
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) out[n++] = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
   }
   out.resize(n);
-  return out;
 }
 
 char16_t foldTextCase(char16_t c) {

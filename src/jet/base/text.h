@@ -10,6 +10,9 @@ namespace lorvanta::jet {
 
 std::u16string decodeText(std::span<const std::uint8_t> bytes);
 
+// The same into `out`, whose storage is reused (a check decodes millions of rows).
+void decodeTextInto(std::span<const std::uint8_t> bytes, std::u16string& out);
+
 // Case-folds as Jet's General order does for U+0000..U+00FF (other characters unchanged).
 char16_t foldTextCase(char16_t c);
 

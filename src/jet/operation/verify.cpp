@@ -5,6 +5,7 @@
 #include <set>
 
 #include "common/utf16.h"
+#include "jet/base/bytes.h"
 #include "jet/base/error.h"
 #include "jet/operation/verify_page.h"
 #include "jet/structure/index_page.h"
@@ -21,6 +22,8 @@ class RowSlots {
  public:
   explicit RowSlots(std::vector<std::uint32_t> ownedPages) : pages_(std::move(ownedPages)) {
     firstBit_.reserve(pages_.size() + 1);
+    placeOf_.assign(pages_.empty() ? 0 : pages_.back() + 1, kNotOwned);
+    for (std::size_t k = 0; k < pages_.size(); ++k) placeOf_[pages_[k]] = static_cast<std::uint32_t>(k);
   }
 
   // Rows come page by page, ascending, as the scan finds them. The row's bit,
@@ -43,9 +46,8 @@ class RowSlots {
 
   // The bit of a live row, or nothing when no live row is there.
   std::optional<std::size_t> bitOf(RowLocation at) const {
-    auto it = std::lower_bound(pages_.begin(), pages_.end(), at.page);
-    if (it == pages_.end() || *it != at.page) return std::nullopt;
-    const std::size_t k = static_cast<std::size_t>(it - pages_.begin());
+    if (at.page >= placeOf_.size() || placeOf_[at.page] == kNotOwned) return std::nullopt;
+    const std::size_t k = placeOf_[at.page];
     const std::size_t bit = firstBit_[k] + at.row;
     if (bit >= firstBit_[k + 1] || !bits_[bit]) return std::nullopt;
     return bit;
@@ -54,7 +56,9 @@ class RowSlots {
   std::size_t bitCount() const { return bits_.size(); }
 
  private:
+  static constexpr std::uint32_t kNotOwned = 0xFFFFFFFF;
   std::vector<std::uint32_t> pages_;     // the table's owned pages, ascending
+  std::vector<std::uint32_t> placeOf_;   // per page of the file up to the last owned: its place in pages_
   std::vector<std::uint32_t> firstBit_;  // per owned page, then the end
   std::vector<bool> bits_;
 };
@@ -100,10 +104,16 @@ class PairDigest {
   bool operator==(const PairDigest&) const = default;
 
  private:
+  // Eight bytes at a time, each word mixed in whole.
   static std::uint64_t mixed(RowLocation at, std::span<const std::uint8_t> key, std::uint64_t seed) {
-    std::uint64_t h = seed ^ (static_cast<std::uint64_t>(at.page) << 8 | at.row);
-    for (std::uint8_t byte : key) h = (h ^ byte) * 0x100000001B3u;
-    h ^= key.size();
+    std::uint64_t h = mix(seed ^ (static_cast<std::uint64_t>(at.page) << 8 | at.row));
+    std::size_t i = 0;
+    for (; i + 8 <= key.size(); i += 8) h = mix(h ^ getU64(&key[i]));
+    std::uint64_t last = 0;
+    for (std::size_t k = 0; i + k < key.size(); ++k) last |= static_cast<std::uint64_t>(key[i + k]) << (8 * k);
+    return mix(h ^ last ^ (static_cast<std::uint64_t>(key.size()) << 56) ^ seed);
+  }
+  static std::uint64_t mix(std::uint64_t h) {
     h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9u;
     h = (h ^ (h >> 27)) * 0x94D049BB133111EBu;
     return h ^ (h >> 31);
@@ -116,36 +126,46 @@ class PairDigest {
 // is seldom the rows' order in the file): the digest of each row's key, and
 // the rows whose key cannot be compared or depends on how an expanding letter
 // counts (whose entries are checked against the row read again).
-struct IndexKeys {
+class IndexKeys {
+ public:
+  IndexKeys(const TableDef& t, const RealIndex& index) : table_(&t), index_(&index) {
+    for (const IndexColumn& ic : index.columns) {
+      const Column* c = t.columnByNumber(ic.columnNumber);
+      if (c) columns_.push_back(static_cast<std::size_t>(c - t.columns.data()));
+    }
+  }
+
   PairDigest rows;
   std::vector<bool> uncompared;
   std::vector<bool> readAgain;
 
-  void add(const TableDef& t, const RealIndex& index, const Row& row, RowLocation at, std::size_t bit) {
-    const bool allNull = std::all_of(index.columns.begin(), index.columns.end(), [&](const IndexColumn& ic) {
-      const Column* c = t.columnByNumber(ic.columnNumber);
-      return c && row[static_cast<std::size_t>(c - t.columns.data())].null;
-    });
+  void add(const Row& row, RowLocation at, std::size_t bit) {
+    const bool allNull = std::all_of(columns_.begin(), columns_.end(), [&](std::size_t c) { return row[c].null; });
     // Without an expanding letter both ways of counting give one key.
-    const bool expanding = std::any_of(index.columns.begin(), index.columns.end(), [&](const IndexColumn& ic) {
-      const Column* c = t.columnByNumber(ic.columnNumber);
-      return c && hasExpandingLetter(row[static_cast<std::size_t>(c - t.columns.data())].text);
-    });
-    const std::optional<KeyBytes> two = rowKey(t, index, row, Expansions::TwoPositions);
-    const std::optional<KeyBytes> one = expanding ? rowKey(t, index, row, Expansions::OnePosition) : two;
+    const bool expanding =
+        std::any_of(columns_.begin(), columns_.end(), [&](std::size_t c) { return hasExpandingLetter(row[c].text); });
+    const bool two = rowKeyInto(two_, *table_, *index_, row, Expansions::TwoPositions);
+    const bool one = expanding ? rowKeyInto(one_, *table_, *index_, row, Expansions::OnePosition) : two;
     if (!two || !one) {
       mark(uncompared, bit);
-    } else if (*two != *one) {
+    } else if (expanding && two_ != one_) {
       mark(readAgain, bit);
-    } else if (!(index.ignoreNulls() && allNull)) {
-      rows.add(at, *two);
+    } else if (!(index_->ignoreNulls() && allNull)) {
+      rows.add(at, two_);
     }
   }
+  static bool marked(const std::vector<bool>& bits, std::size_t bit) { return bit < bits.size() && bits[bit]; }
+
+ private:
   static void mark(std::vector<bool>& bits, std::size_t bit) {
     if (bit >= bits.size()) bits.resize(bit + 1, false);
     bits[bit] = true;
   }
-  static bool marked(const std::vector<bool>& bits, std::size_t bit) { return bit < bits.size() && bits[bit]; }
+
+  const TableDef* table_;
+  const RealIndex* index_;
+  std::vector<std::size_t> columns_;  // the index's columns' places in a row
+  KeyBytes two_, one_;                // this row's keys, counted both ways
 };
 
 // The row an entry points at, decoded again from its page: only the index's
@@ -233,14 +253,22 @@ VerifyReport verifyTable(Database& db, std::u16string_view name, CheckProgress& 
   try {
     UsageMap owned = readUsageMap(pager, t.ownedPages);
     RowSlots rows(owned.pages);
-    std::vector<IndexKeys> keys(t.realIndexes.size());
+    std::vector<IndexKeys> keys;
+    std::vector<bool> indexed(t.columns.size(), false);
+    for (const RealIndex& index : t.realIndexes) {
+      keys.emplace_back(t, index);
+      for (const IndexColumn& ic : index.columns) {
+        if (const Column* c = t.columnByNumber(ic.columnNumber)) indexed[static_cast<std::size_t>(c - t.columns.data())] = true;
+      }
+    }
     std::size_t rowCount = 0;
     std::uint32_t lastPage = 0;
+    Row row;
     scanRows(pager, t, [&](const RowBytes& bytes) {
-      const Row row = decodeRow(pager, t, bytes, LongValues::Read);
+      checkRowInto(pager, t, bytes, indexed, row);
       if (const std::optional<std::size_t> bit = rows.add(bytes.location)) {
         ++rowCount;
-        for (std::size_t i = 0; i < keys.size(); ++i) keys[i].add(t, t.realIndexes[i], row, bytes.location, *bit);
+        for (IndexKeys& k : keys) k.add(row, bytes.location, *bit);
       }
       if (bytes.location.page != lastPage) {
         lastPage = bytes.location.page;

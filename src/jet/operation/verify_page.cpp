@@ -68,18 +68,22 @@ std::vector<std::string> dataPageProblems(Pager& pager, const TableDef& table, c
 
 std::optional<KeyBytes> rowKey(const TableDef& t, const RealIndex& index, const Row& row, Expansions expansions) {
   KeyBytes key;
+  if (!rowKeyInto(key, t, index, row, expansions)) return std::nullopt;
+  return key;
+}
+
+bool rowKeyInto(KeyBytes& key, const TableDef& t, const RealIndex& index, const Row& row, Expansions expansions) {
+  key.clear();
   for (const auto& ic : index.columns) {
     const Column* c = t.columnByNumber(ic.columnNumber);
-    if (!c || !keyEncodable(*c, ic.ascending)) return std::nullopt;
-    const Value& v = row[static_cast<std::size_t>(c - t.columns.data())];
+    if (!c || !keyEncodable(*c, ic.ascending)) return false;
     try {
-      KeyBytes segment = encodeSegment(*c, v, ic.ascending, expansions);
-      key.insert(key.end(), segment.begin(), segment.end());
+      appendSegment(key, *c, row[static_cast<std::size_t>(c - t.columns.data())], ic.ascending, expansions);
     } catch (const JetError&) {
-      return std::nullopt;  // a character outside the known table: cannot compare
+      return false;  // a character outside the known table: cannot compare
     }
   }
-  return key;
+  return true;
 }
 
 std::optional<std::string> entryProblem(const TableDef& t, const RealIndex& index, const LeafEntry& e,

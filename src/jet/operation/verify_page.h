@@ -64,6 +64,9 @@ std::vector<std::string> dataPageProblems(Pager& pager, const TableDef& table, c
 // cannot be encoded exactly.
 std::optional<KeyBytes> rowKey(const TableDef& table, const RealIndex& index, const Row& row, Expansions expansions);
 
+// The same into `key` (its storage reused); false where rowKey gives nothing.
+bool rowKeyInto(KeyBytes& key, const TableDef& table, const RealIndex& index, const Row& row, Expansions expansions);
+
 // A leaf entry against the row it points at (nullptr: no live row there);
 // the key is compared where the index's columns can be encoded.
 std::optional<std::string> entryProblem(const TableDef& table, const RealIndex& index, const LeafEntry& entry,

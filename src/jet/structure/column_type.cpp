@@ -41,12 +41,20 @@ constexpr ColumnTypeInfo kTypes[] = {
 
 }  // namespace
 
-const ColumnTypeInfo* columnTypeInfo(std::uint8_t code) {
-  for (const ColumnTypeInfo& t : kTypes) {
-    if (t.code == code) return &t;
+namespace {
+
+// Every code's entry, or nothing: looked up for each value of every row a check decodes.
+struct TypesByCode {
+  const ColumnTypeInfo* byCode[256] = {};
+  constexpr TypesByCode() {
+    for (const ColumnTypeInfo& t : kTypes) byCode[t.code] = &t;
   }
-  return nullptr;
-}
+};
+constexpr TypesByCode kTypesByCode;
+
+}  // namespace
+
+const ColumnTypeInfo* columnTypeInfo(std::uint8_t code) { return kTypesByCode.byCode[code]; }
 
 const ColumnTypeInfo& requireColumnType(std::uint8_t code) {
   const ColumnTypeInfo* t = columnTypeInfo(code);

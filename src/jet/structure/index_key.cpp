@@ -83,6 +83,27 @@ void appendBigEndian(KeyBytes& out, std::uint64_t v, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
+// A key's parts on the stack: a key is made for every row a check reads, and
+// 255 characters give at most 510 weights and 1,020 bytes of unprintable codes.
+class KeyPart {
+ public:
+  void push_back(std::uint8_t b) { bytes_[size_++] = b; }
+  void append(const std::uint8_t* from, std::size_t n) {
+    std::copy_n(from, n, bytes_ + size_);
+    size_ += n;
+  }
+  void pop_back() { --size_; }
+  bool empty() const { return size_ == 0; }
+  std::uint8_t back() const { return bytes_[size_ - 1]; }
+  const std::uint8_t* begin() const { return bytes_; }
+  const std::uint8_t* end() const { return bytes_ + size_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::uint8_t bytes_[1024];
+  std::size_t size_ = 0;
+};
+
 void invert(KeyBytes& b, std::size_t from) {
   for (std::size_t i = from; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(~b[i]);
 }
@@ -96,7 +117,7 @@ bool hasExpandingLetter(std::u16string_view text) {
 bool encodeGeneralText(std::u16string_view text, bool ascending, KeyBytes& out, Expansions expansions) {
   if (text.size() > 255) text = text.substr(0, 255);
   while (!text.empty() && text.back() == u' ') text.remove_suffix(1);
-  KeyBytes primary, extra, unprintable;
+  KeyPart primary, extra, unprintable;
   bool hasExtra = false;
   std::size_t extraPositions = 0, positions = 0;
   for (char16_t ch : text) {
@@ -105,12 +126,12 @@ bool encodeGeneralText(std::u16string_view text, bool ascending, KeyBytes& out, 
     switch (c.kind) {
       case 'X': break;
       case 'S':
-        primary.insert(primary.end(), c.primary, c.primary + c.primaryLength);
+        primary.append(c.primary, c.primaryLength);
         positions += weightCount(c, expansions);
         break;
       case 'I': {
         std::size_t at = positions;
-        primary.insert(primary.end(), c.primary, c.primary + c.primaryLength);
+        primary.append(c.primary, c.primaryLength);
         positions += weightCount(c, expansions);
         hasExtra = true;
         while (extraPositions < at) { extra.push_back(0x02); ++extraPositions; }
@@ -220,17 +241,23 @@ void appendDecimal(KeyBytes& out, const Column& c, const Value& v, bool ascendin
 }  // namespace
 
 KeyBytes encodeSegment(const Column& c, const Value& v, bool ascending, Expansions expansions) {
+  KeyBytes out;
+  appendSegment(out, c, v, ascending, expansions);
+  return out;
+}
+
+void appendSegment(KeyBytes& out, const Column& c, const Value& v, bool ascending, Expansions expansions) {
   if (!keyEncodable(c, ascending)) {
     throwError(ErrorKind::Unsupported, "Index keys of column '" +
                                            std::string(c.name.begin(), c.name.end()) +
                                            "' cannot be encoded (type or sort order).");
   }
   const ColumnTypeInfo& t = *columnTypeInfo(c.type);
-  KeyBytes out;
   if (v.null && t.kind != ValueKind::YesNo) {
     out.push_back(ascending ? 0x00 : 0xFF);
-    return out;
+    return;
   }
+  const std::size_t flag = out.size();
   out.push_back(ascending ? 0x7F : 0x80);
   const int width = t.fixedWidth;
   switch (t.kind) {
@@ -246,25 +273,24 @@ KeyBytes encodeSegment(const Column& c, const Value& v, bool ascending, Expansio
     case ValueKind::Decimal:
       if (v.bytes.size() != kDecimalBytes) throwError(ErrorKind::Unsupported, "A Decimal value has 17 bytes.");
       appendDecimal(out, c, v, ascending);
-      return out;
+      return;
     case ValueKind::Guid:
       if (v.bytes.size() != 16) throwError(ErrorKind::Unsupported, "A Replication ID has 16 bytes.");
       appendBinary(out, guidInTextOrder(v.bytes), ascending);
-      return out;
+      return;
     case ValueKind::Binary:
       if (v.bytes.empty()) throwError(ErrorKind::Unsupported, "The key of a zero-length binary value is not known.");
       appendBinary(out, v.bytes, ascending);
-      return out;
+      return;
     case ValueKind::Text:
       if (!encodeGeneralText(v.text, ascending, out, expansions)) {
         throwError(ErrorKind::Unsupported,
                    "A text value holds a character outside the General sort order's known table.");
       }
-      return out;
+      return;
     case ValueKind::Object: break;  // not keyed (keyEncodable)
   }
-  if (!ascending) invert(out, 1);
-  return out;
+  if (!ascending) invert(out, flag + 1);
 }
 
 namespace {

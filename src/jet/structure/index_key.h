@@ -35,6 +35,11 @@ bool encodeGeneralText(std::u16string_view text, bool ascending, KeyBytes& out,
 KeyBytes encodeSegment(const Column& column, const Value& value, bool ascending,
                        Expansions expansions = Expansions::TwoPositions);
 
+// The same, appended to `out` (a check makes a key for every row, in one
+// buffer); after a throw `out` ends in part of a segment.
+void appendSegment(KeyBytes& out, const Column& column, const Value& value, bool ascending,
+                   Expansions expansions = Expansions::TwoPositions);
+
 // One column's segment read back from stored key bytes: how many bytes it
 // takes, and its value, except for text (whose key keeps no case). Nothing
 // when the bytes are no segment of this column.

@@ -52,36 +52,42 @@ bool present(const RowLayout& l, std::uint16_t number) {
   return (l.nullMask.u8(number / 8) >> (number % 8)) & 1;
 }
 
-Value decodeField(Pager& pager, const Column& c, const ByteView& f) {
-  Value v;
-  v.type = c.type;
+// Into `v`, whose text and bytes keep their storage for the next row.
+void decodeFieldInto(Pager& pager, const Column& c, const ByteView& f, Value& v) {
   v.null = false;
   switch (c.type) {
-    case kTypeText: v.text = decodeText(f.span()); break;
-    case kTypeMemo:
-      v.text = decodeText(readLongValue(pager, f.span(), f.page(), f.base()));
-      break;
+    case kTypeText: decodeTextInto(f.span(), v.text); break;
+    case kTypeMemo: decodeTextInto(readLongValue(pager, f.span(), f.page(), f.base()), v.text); break;
     case kTypeOle: v.bytes = readLongValue(pager, f.span(), f.page(), f.base()); break;
     case kTypeBinary: v.bytes.assign(f.span().begin(), f.span().end()); break;
-    default: return readFixedValue(c, f);
+    default: v = readFixedValue(c, f);
   }
-  return v;
 }
 
-Value decodeColumnOf(Pager& pager, const ByteView& row, const RowLayout& l, const Column& c, LongValues longValues) {
-  Value v;
+// Without `build`, text and binary columns are only found within the row
+// (nothing in their bytes can fail to decode) and long values only read.
+void decodeColumnInto(Pager& pager, const ByteView& row, const RowLayout& l, const Column& c, LongValues longValues,
+                      Value& v, bool build = true) {
   v.type = c.type;
+  v.null = true;
+  v.integer = 0;
+  v.real = 0;
+  v.text.clear();
+  v.bytes.clear();
+  v.scale = 0;
+  v.longValueSkipped = false;
+  v.longValueLength = 0;
   if (c.type == kTypeBoolean) {
     v.null = false;
     v.integer = present(l, c.number) ? 1 : 0;
-    return v;
+    return;
   }
-  if (!present(l, c.number)) return v;
+  if (!present(l, c.number)) return;
   ByteView field = row;
   if (c.fixed()) {
     field = row.sub(2u + c.fixedOffset, c.fixedWidth(), "fixed column");
   } else {
-    if (c.varIndex >= l.varCount) return v;
+    if (c.varIndex >= l.varCount) return;
     std::size_t at = l.varTable - 2u * c.varIndex;
     std::uint16_t start = row.u16(at);
     std::uint16_t end = row.u16(at - 2);
@@ -97,31 +103,55 @@ Value decodeColumnOf(Pager& pager, const ByteView& row, const RowLayout& l, cons
     v.null = false;
     v.longValueSkipped = true;
     v.longValueLength = parseLongValue(field.span(), field.page(), field.base()).length;
-    return v;
+    return;
   }
-  return decodeField(pager, c, field);
+  if (!build && (c.type == kTypeText || c.type == kTypeBinary)) {
+    v.null = false;
+    return;
+  }
+  if (!build && c.isLongValue()) {
+    v.null = false;
+    readLongValue(pager, field.span(), field.page(), field.base());
+    return;
+  }
+  decodeFieldInto(pager, c, field, v);
 }
 
 }  // namespace
 
 Value decodeColumn(Pager& pager, const TableDef& t, const RowBytes& r, const Column& c, LongValues longValues) {
   ByteView row(r.bytes, r.storedAt.page, 0, "row");
-  return decodeColumnOf(pager, row, layoutOf(t, row), c, longValues);
+  Value v;
+  decodeColumnInto(pager, row, layoutOf(t, row), c, longValues, v);
+  return v;
+}
+
+Row decodeRow(Pager& pager, const TableDef& t, const RowBytes& r, LongValues longValues) {
+  Row out;
+  decodeRowInto(pager, t, r, out, longValues);
+  return out;
 }
 
 // The layout is found once for all the columns.
-Row decodeRow(Pager& pager, const TableDef& t, const RowBytes& r, LongValues longValues) {
+void decodeRowInto(Pager& pager, const TableDef& t, const RowBytes& r, Row& out, LongValues longValues) {
   ByteView row(r.bytes, r.storedAt.page, 0, "row");
   const RowLayout layout = layoutOf(t, row);
-  Row out;
-  out.reserve(t.columns.size());
-  for (const auto& c : t.columns) out.push_back(decodeColumnOf(pager, row, layout, c, longValues));
-  return out;
+  out.resize(t.columns.size());
+  for (std::size_t i = 0; i < t.columns.size(); ++i) decodeColumnInto(pager, row, layout, t.columns[i], longValues, out[i]);
+}
+
+void checkRowInto(Pager& pager, const TableDef& t, const RowBytes& r, const std::vector<bool>& wanted, Row& out) {
+  ByteView row(r.bytes, r.storedAt.page, 0, "row");
+  const RowLayout layout = layoutOf(t, row);
+  out.resize(t.columns.size());
+  for (std::size_t i = 0; i < t.columns.size(); ++i) {
+    decodeColumnInto(pager, row, layout, t.columns[i], LongValues::Read, out[i], i < wanted.size() && wanted[i]);
+  }
 }
 
 namespace {
 
-std::optional<RowBytes> resolve(Pager& pager, const TableDef& t, RowLocation at, PageRef page,
+std::optional<RowBytes> resolve(Pager& pager, const TableDef& t, RowLocation at, const PageRef& page,
                                 const RowSlot& slot) {
   RowBytes r;
   r.location = at;
