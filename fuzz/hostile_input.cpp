@@ -17,6 +17,7 @@
 #include "jet/operation/row_insert.h"
 #include "jet/operation/verify.h"
 #include "jet/operation/verify_allocation.h"
+#include "jet/operation/verify_whole_file.h"
 #include "jet/page/random_access_file.h"
 #include "jet/structure/row.h"
 
@@ -148,7 +149,17 @@ void insertAndVerifyWhole(std::span<const std::uint8_t> bytes) {
   // every insert would cost every page); the rules after it hold for a file
   // that passed the whole check.
   bool consistent = false;
-  refusalIsFine([&] { consistent = verifyDatabase(*db).ok() && verifyAllocation(*db).ok(); });
+  refusalIsFine([&] {
+    CheckProgress quiet;
+    const WholeFileReport whole = verifyWholeFile(*db, quiet);
+    consistent = whole.ok();
+    // One read of the pages must say what the two passes over them say.
+    const VerifyReport tables = verifyDatabase(*db);
+    const VerifyReport owners = verifyAllocation(*db, quiet, DataRows::DecodedByTablePass);
+    if (whole.tables.problems != tables.problems || whole.allocation.problems != owners.problems) {
+      finding("the whole-file check disagrees with its two passes run apart");
+    }
+  });
   auto unchanged = [&] {
     return std::equal(bytes.begin(), bytes.end(), file->bytes().begin(), file->bytes().end());
   };

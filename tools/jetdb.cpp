@@ -25,7 +25,7 @@
 #include "jet/operation/database.h"
 #include "jet/operation/query.h"
 #include "jet/operation/verify.h"
-#include "jet/operation/verify_allocation.h"
+#include "jet/operation/verify_whole_file.h"
 #include "jet/page/pager.h"
 #include "jet/structure/column_type.h"
 #include "jet/structure/row.h"
@@ -159,12 +159,15 @@ int main(int argc, char** argv) {
     } else if (command == "query" && rest.size() == 3) {
       printQuery(*db, rest[2], plan);
     } else if (command == "verify") {
-      VerifyReport r = rest.size() == 3 ? verifyTable(*db, fromUtf8(rest[2])) : verifyDatabase(*db);
-      if (rest.size() != 3) {
+      VerifyReport r;
+      if (rest.size() == 3) {
+        r = verifyTable(*db, fromUtf8(rest[2]));
+      } else {
         // Pages owned twice or marked free belong to no single table.
         CheckProgress quiet;
-        VerifyReport allocation = verifyAllocation(*db, quiet, DataRows::DecodedByTablePass);
-        r.problems.insert(r.problems.end(), allocation.problems.begin(), allocation.problems.end());
+        WholeFileReport whole = verifyWholeFile(*db, quiet);
+        r = std::move(whole.tables);
+        r.problems.insert(r.problems.end(), whole.allocation.problems.begin(), whole.allocation.problems.end());
       }
       for (const auto& p : r.problems) std::cout << "problem: " << p << "\n";
       std::cout << (r.ok() ? "ok" : "FAILED") << ", " << r.rows << " rows checked\n";

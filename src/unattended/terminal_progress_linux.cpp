@@ -28,8 +28,8 @@ class TerminalProgress {
     if (now < next_) return;
     next_ = now + std::chrono::seconds(1);
     shown_ = true;
-    std::fprintf(stderr, "\r\033[Klorvanta: checking the whole file (pass %d of %d): %llu of %llu pages", state.pass,
-                 state.passes, static_cast<unsigned long long>(state.pagesChecked),
+    std::fprintf(stderr, "\r\033[Klorvanta: checking the whole file: %llu of %llu pages",
+                 static_cast<unsigned long long>(state.pagesChecked),
                  static_cast<unsigned long long>(state.pages));
     std::fflush(stderr);
   }

@@ -8,9 +8,7 @@
 namespace lorvanta::jet {
 
 struct CheckState {
-  int pass = 1;                    // 1: the tables and their indexes; 2: what owns each page
-  int passes = 2;
-  std::uint64_t pagesChecked = 0;  // in this pass
+  std::uint64_t pagesChecked = 0;  // data and index pages; some index pages count twice
   std::uint64_t pages = 0;         // the file's
   bool finished = false;           // the check is over: the last call
 };
@@ -23,11 +21,7 @@ class CheckProgress {
     state_.pages = pages;
   }
 
-  void beginPass(int pass) {
-    state_.pass = pass;
-    state_.pagesChecked = 0;
-    tell();
-  }
+  void begin() { tell(); }
   void pageChecked() {
     ++state_.pagesChecked;
     tell();

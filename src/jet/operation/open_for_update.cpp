@@ -1,8 +1,7 @@
 #include "jet/operation/open_for_update.h"
 
 #include "jet/base/error.h"
-#include "jet/operation/verify.h"
-#include "jet/operation/verify_allocation.h"
+#include "jet/operation/verify_whole_file.h"
 #include "jet/page/journal.h"
 #include "jet/page/pager.h"
 
@@ -17,12 +16,10 @@ constexpr const char* kRepair =
 // when there is none. Run only after a journal was set aside: it reads every page.
 std::string firstProblem(Database& db, const CheckObserver& observer) {
   CheckProgress progress(observer, db.pager().pageCount());
-  progress.beginPass(1);
-  VerifyReport tables = verifyDatabase(db, progress);
-  progress.beginPass(2);
-  VerifyReport allocation = verifyAllocation(db, progress, DataRows::DecodedByTablePass);
+  progress.begin();
+  const WholeFileReport whole = verifyWholeFile(db, progress);
   progress.finish();
-  for (const VerifyReport& report : {tables, allocation}) {
+  for (const VerifyReport& report : {whole.tables, whole.allocation}) {
     if (!report.ok()) return report.problems.front();
   }
   return {};

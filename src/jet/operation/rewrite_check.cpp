@@ -56,7 +56,7 @@ std::vector<std::string> indexPageProblems(Pager& pager, const TableDef& def, co
   const IndexPageView view(image, number, def.page);
   const IndexPageHeader& page = view.header();
   std::vector<std::string> problems = indexLinkProblems(view, pager.filePageCount());
-  for (std::string& p : indexSiblingProblems(view, pager.filePageCount(), [&](std::uint32_t linked) {
+  for (std::string& p : indexSiblingProblems(view.header(), pager.filePageCount(), [&](std::uint32_t linked) {
          return rewritten ? std::optional<bool>(mapHolds(pager, index.usageMap, linked))
                           : holdsAtHand(pager, index.usageMap, linked);
        })) {

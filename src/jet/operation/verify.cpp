@@ -63,25 +63,63 @@ class RowSlots {
   std::vector<bool> bits_;
 };
 
+// The leaves the walk over the entries has read, by page: the tree walk
+// takes their links from here instead of reading them again.
+class WalkedLeaves {
+ public:
+  void add(const IndexPageHeader& leaf) { leaves_.push_back({leaf.number, leaf.prev, leaf.next, leaf.tail}); }
+  void sort() {
+    std::sort(leaves_.begin(), leaves_.end(), [](const Leaf& a, const Leaf& b) { return a.page < b.page; });
+  }
+  std::optional<IndexPageHeader> find(std::uint32_t page) const {
+    auto it = std::lower_bound(leaves_.begin(), leaves_.end(), page, [](const Leaf& l, std::uint32_t p) { return l.page < p; });
+    if (it == leaves_.end() || it->page != page) return std::nullopt;
+    IndexPageHeader h;
+    h.number = it->page;
+    h.type = format::kPageIndexLeaf;
+    h.prev = it->prev;
+    h.next = it->next;
+    h.tail = it->tail;
+    return h;
+  }
+
+ private:
+  struct Leaf {
+    std::uint32_t page, prev, next, tail;
+  };
+  std::vector<Leaf> leaves_;
+};
+
 // Walks the tree level by level and returns its pages (the usage map, whose
 // pages `mapped` are, must hold them and each page's siblings).
 std::vector<std::uint32_t> treePages(Pager& pager, const TableDef& t, const RealIndex& index,
-                                     const std::vector<std::uint32_t>& mapped, std::vector<std::string>& linkProblems,
-                                     CheckProgress& progress) {
+                                     const std::vector<std::uint32_t>& mapped, const WalkedLeaves& walked,
+                                     std::vector<std::string>& linkProblems, CheckProgress& progress) {
   auto inMap = [&](std::uint32_t p) { return std::optional<bool>(std::binary_search(mapped.begin(), mapped.end(), p)); };
-  std::set<std::uint32_t> pages;
+  std::vector<bool> reached(pager.pageCount(), false);
+  std::vector<std::uint32_t> pages;
   std::vector<std::uint32_t> level{index.rootPage};
   for (std::uint32_t depth = 0; !level.empty(); ++depth) {
     if (depth > format::kMaxIndexDepth) throwCorrupt("the index tree is too deep", index.rootPage, 0);
     std::vector<std::uint32_t> next;
     for (std::uint32_t p : level) {
-      if (!pages.insert(p).second) throwCorrupt("the index tree reaches a page twice", p, 0);
-      const IndexPageView page(pager.page(p), p, t.page);
+      if (p < reached.size() && reached[p]) throwCorrupt("the index tree reaches a page twice", p, 0);
+      if (p < reached.size()) reached[p] = true;
       progress.pageChecked();
-      for (std::string& problem : indexLinkProblems(page, pager.pageCount())) linkProblems.push_back(std::move(problem));
-      for (std::string& problem : indexSiblingProblems(page, pager.pageCount(), inMap)) {
-        linkProblems.push_back(std::move(problem));
+      auto checkLinks = [&](const IndexPageHeader& header, std::vector<std::string> problems) {
+        for (std::string& problem : problems) linkProblems.push_back(std::move(problem));
+        for (std::string& problem : indexSiblingProblems(header, pager.pageCount(), inMap)) {
+          linkProblems.push_back(std::move(problem));
+        }
+      };
+      if (const std::optional<IndexPageHeader> leaf = walked.find(p)) {
+        checkLinks(*leaf, headerLinkProblems(*leaf, pager.pageCount()));
+        pages.push_back(p);
+        continue;
       }
+      const IndexPageView page(pager.page(p), p, t.page);
+      pages.push_back(p);
+      checkLinks(page.header(), indexLinkProblems(page, pager.pageCount()));
       if (page.leaf()) continue;
       KeyBytes buffer;
       for (std::size_t i = 0; i < page.size(); ++i) next.push_back(nodeChild(page.entry(i, buffer)));
@@ -89,7 +127,8 @@ std::vector<std::uint32_t> treePages(Pager& pager, const TableDef& t, const Real
     }
     level = std::move(next);
   }
-  return {pages.begin(), pages.end()};
+  std::sort(pages.begin(), pages.end());
+  return pages;
 }
 
 // An order-free digest of (row, key) pairs: the same pairs, in any order,
@@ -139,8 +178,13 @@ class IndexKeys {
   std::vector<bool> uncompared;
   std::vector<bool> readAgain;
 
+  // Every row the scan meets, whether its place was taken before or not.
+  void count(const Row& row) {
+    if (!allNull(row)) ++rowsWithKey_;
+  }
+  std::size_t rowsWithKey() const { return rowsWithKey_; }
+
   void add(const Row& row, RowLocation at, std::size_t bit) {
-    const bool allNull = std::all_of(columns_.begin(), columns_.end(), [&](std::size_t c) { return row[c].null; });
     // Without an expanding letter both ways of counting give one key.
     const bool expanding =
         std::any_of(columns_.begin(), columns_.end(), [&](std::size_t c) { return hasExpandingLetter(row[c].text); });
@@ -150,13 +194,16 @@ class IndexKeys {
       mark(uncompared, bit);
     } else if (expanding && two_ != one_) {
       mark(readAgain, bit);
-    } else if (!(index_->ignoreNulls() && allNull)) {
+    } else if (!(index_->ignoreNulls() && allNull(row))) {
       rows.add(at, two_);
     }
   }
   static bool marked(const std::vector<bool>& bits, std::size_t bit) { return bit < bits.size() && bits[bit]; }
 
  private:
+  bool allNull(const Row& row) const {
+    return std::all_of(columns_.begin(), columns_.end(), [&](std::size_t c) { return row[c].null; });
+  }
   static void mark(std::vector<bool>& bits, std::size_t bit) {
     if (bit >= bits.size()) bits.resize(bit + 1, false);
     bits[bit] = true;
@@ -166,6 +213,7 @@ class IndexKeys {
   const RealIndex* index_;
   std::vector<std::size_t> columns_;  // the index's columns' places in a row
   KeyBytes two_, one_;                // this row's keys, counted both ways
+  std::size_t rowsWithKey_ = 0;
 };
 
 // The row an entry points at, decoded again from its page: only the index's
@@ -186,17 +234,21 @@ Row indexedColumns(Pager& pager, const TableDef& t, const RealIndex& index, RowL
 // the caller checks again without `keys`, reading the row of every entry.
 bool verifyIndex(Database& db, const Table& table, const RealIndex& index, const RowSlots& rows,
                  std::size_t rowCount, const IndexKeys* keys, std::vector<std::string>& problems,
-                 CheckProgress& progress) {
+                 std::size_t& entries, CheckProgress& progress) {
   Pager& pager = db.pager();
   const TableDef& t = table.def;
   std::string where = "table '" + toUtf8(table.entry.name) + "', index " + std::to_string(index.number);
   auto problem = [&](const std::string& what) { problems.push_back(where + ": " + what); };
 
-  std::size_t entries = 0;
+  entries = 0;
   KeyBytes previous, whole;
   std::vector<bool> seen(rows.bitCount(), false);
   std::size_t seenCount = 0;
   PairDigest entryPairs;
+  WalkedLeaves walked;
+  auto pageRead = [&](const IndexPageView& page) {
+    if (page.leaf()) walked.add(page.header());
+  };
   forEachIndexEntry(pager, t, index, {}, [&](const LeafEntry& e) {
     whole.assign(e.key.begin(), e.key.end());
     whole.push_back(static_cast<std::uint8_t>(e.row.page >> 16));
@@ -225,7 +277,8 @@ bool verifyIndex(Database& db, const Table& table, const RealIndex& index, const
     const Row row = indexedColumns(pager, t, index, e.row);
     if (auto wrong = entryProblem(t, index, e, &row)) problem(*wrong);
     return true;
-  });
+  }, pageRead);
+  walked.sort();
   if (keys && !(entryPairs == keys->rows)) return false;
   if (!index.ignoreNulls() && entries != rowCount) {
     problem(std::to_string(entries) + " entries for " + std::to_string(rowCount) + " rows");
@@ -235,7 +288,7 @@ bool verifyIndex(Database& db, const Table& table, const RealIndex& index, const
   if (!index.usageMap.empty()) {
     UsageMap map = readUsageMap(pager, index.usageMap);
     std::vector<std::string> linkProblems;
-    for (std::uint32_t p : treePages(pager, t, index, map.pages, linkProblems, progress)) {
+    for (std::uint32_t p : treePages(pager, t, index, map.pages, walked, linkProblems, progress)) {
       if (!std::binary_search(map.pages.begin(), map.pages.end(), p)) {
         problem("index page " + std::to_string(p) + " is not in its usage map");
       }
@@ -245,7 +298,17 @@ bool verifyIndex(Database& db, const Table& table, const RealIndex& index, const
   return true;
 }
 
-VerifyReport verifyTable(Database& db, std::u16string_view name, CheckProgress& progress) {
+// Hears nothing: the table pass run alone.
+class NoListener : public TablePassListener {
+ public:
+  void ownedPageRead(std::uint32_t, const PageData&) override {}
+  void indexCounted(std::size_t, std::size_t, std::size_t) override {}
+};
+
+}  // namespace
+
+VerifyReport verifyTable(Database& db, std::u16string_view name, CheckProgress& progress,
+                         TablePassListener& listener) {
   VerifyReport report;
   Table table = db.table(name);
   Pager& pager = db.pager();
@@ -262,20 +325,22 @@ VerifyReport verifyTable(Database& db, std::u16string_view name, CheckProgress& 
       }
     }
     std::size_t rowCount = 0;
-    std::uint32_t lastPage = 0;
     Row row;
-    scanRows(pager, t, [&](const RowBytes& bytes) {
+    auto visit = [&](const RowBytes& bytes) {
       checkRowInto(pager, t, bytes, indexed, row);
+      for (IndexKeys& k : keys) k.count(row);
       if (const std::optional<std::size_t> bit = rows.add(bytes.location)) {
         ++rowCount;
         for (IndexKeys& k : keys) k.add(row, bytes.location, *bit);
       }
-      if (bytes.location.page != lastPage) {
-        lastPage = bytes.location.page;
-        progress.pageChecked();
-      }
       return true;
-    });
+    };
+    for (std::uint32_t p : owned.pages) {
+      const PageRef page = pager.page(p);
+      listener.ownedPageRead(p, *page);
+      progress.pageChecked();
+      scanPageRows(pager, t, p, page, visit);
+    }
     rows.finish();
     report.rows = rowCount;
     // Jet keeps a user table's count exact (system tables' lazily): a count
@@ -296,22 +361,24 @@ VerifyReport verifyTable(Database& db, std::u16string_view name, CheckProgress& 
     for (std::size_t i = 0; i < keys.size(); ++i) {
       const RealIndex& index = t.realIndexes[i];
       std::vector<std::string> problems;
+      std::size_t entries = 0;
       bool agreed = false;
       try {
-        agreed = verifyIndex(db, table, index, rows, rowCount, &keys[i], problems, progress);
+        agreed = verifyIndex(db, table, index, rows, rowCount, &keys[i], problems, entries, progress);
       } catch (const JetError&) {
         // Checked again below, so that the problems before the damage are all said.
       }
       if (!agreed) {
         problems.clear();
         try {
-          verifyIndex(db, table, index, rows, rowCount, nullptr, problems, progress);
+          verifyIndex(db, table, index, rows, rowCount, nullptr, problems, entries, progress);
         } catch (const JetError&) {
           report.problems.insert(report.problems.end(), problems.begin(), problems.end());
           throw;
         }
       }
       report.problems.insert(report.problems.end(), problems.begin(), problems.end());
+      listener.indexCounted(i, entries, keys[i].rowsWithKey());
     }
   } catch (const JetError& e) {
     report.problems.push_back("table '" + toUtf8(table.entry.name) + "': " + e.what());
@@ -319,11 +386,10 @@ VerifyReport verifyTable(Database& db, std::u16string_view name, CheckProgress& 
   return report;
 }
 
-}  // namespace
-
 VerifyReport verifyTable(Database& db, std::u16string_view name) {
   CheckProgress quiet;
-  return verifyTable(db, name, quiet);
+  NoListener none;
+  return verifyTable(db, name, quiet, none);
 }
 
 VerifyReport verifyDatabase(Database& db) {
@@ -333,8 +399,9 @@ VerifyReport verifyDatabase(Database& db) {
 
 VerifyReport verifyDatabase(Database& db, CheckProgress& progress) {
   VerifyReport all;
+  NoListener none;
   for (const auto& entry : db.catalog().tables(true)) {
-    VerifyReport r = verifyTable(db, entry.name, progress);
+    VerifyReport r = verifyTable(db, entry.name, progress, none);
     all.rows += r.rows;
     all.problems.insert(all.problems.end(), r.problems.begin(), r.problems.end());
   }

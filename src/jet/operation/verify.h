@@ -25,6 +25,22 @@ struct VerifyReport {
 // met and not kept: memory does not grow with the table.
 VerifyReport verifyTable(Database& db, std::u16string_view table);
 
+// What a pass run beside the table pass over the same read of the file
+// (the owner pass, verify_allocation.h) is told as the table pass goes.
+class TablePassListener {
+ public:
+  virtual ~TablePassListener() = default;
+  // Each of the table's owned pages, in the owned map's order, as it is read.
+  virtual void ownedPageRead(std::uint32_t page, const PageData& image) = 0;
+  // An index walked whole after a scan that decoded every row: its entries,
+  // and the rows whose key is not all Null.
+  virtual void indexCounted(std::size_t index, std::size_t entries, std::size_t rowsWithKey) = 0;
+};
+
+// verifyTable, telling `listener` and `progress` as it reads.
+VerifyReport verifyTable(Database& db, std::u16string_view table, CheckProgress& progress,
+                         TablePassListener& listener);
+
 // verifyTable for every table, system ones included; `progress` is told of
 // every data and index page checked.
 VerifyReport verifyDatabase(Database& db);

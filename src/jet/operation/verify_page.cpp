@@ -102,21 +102,33 @@ std::optional<std::string> entryProblem(const TableDef& t, const RealIndex& inde
   return "the entry for " + entry + " does not match the row's values";
 }
 
-std::vector<std::string> indexLinkProblems(const IndexPageView& view, std::uint32_t pageCount) {
+namespace {
+
+void checkLink(const IndexPageHeader& page, const char* what, std::uint32_t target, std::uint32_t pageCount,
+               std::vector<std::string>& problems) {
+  if (target >= pageCount) {
+    problems.push_back("index page " + std::to_string(page.number) + " has its " + what + " at page " +
+                       std::to_string(target) + ", past the end of the file (" + std::to_string(pageCount) +
+                       " pages)");
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> headerLinkProblems(const IndexPageHeader& page, std::uint32_t pageCount) {
   std::vector<std::string> problems;
-  const IndexPageHeader& page = view.header();
-  auto check = [&](const char* what, std::uint32_t target) {
-    if (target >= pageCount) {
-      problems.push_back("index page " + std::to_string(page.number) + " has its " + what + " at page " +
-                         std::to_string(target) + ", past the end of the file (" + std::to_string(pageCount) +
-                         " pages)");
-    }
-  };
-  check("previous page", page.prev);
-  check("next page", page.next);
-  check("tail page", page.tail);
+  checkLink(page, "previous page", page.prev, pageCount, problems);
+  checkLink(page, "next page", page.next, pageCount, problems);
+  checkLink(page, "tail page", page.tail, pageCount, problems);
+  return problems;
+}
+
+std::vector<std::string> indexLinkProblems(const IndexPageView& view, std::uint32_t pageCount) {
+  std::vector<std::string> problems = headerLinkProblems(view.header(), pageCount);
   KeyBytes buffer;
-  for (std::size_t i = 0; !page.leaf() && i < view.size(); ++i) check("child", nodeChild(view.entry(i, buffer)));
+  for (std::size_t i = 0; !view.leaf() && i < view.size(); ++i) {
+    checkLink(view.header(), "child", nodeChild(view.entry(i, buffer)), pageCount, problems);
+  }
   return problems;
 }
 
@@ -124,12 +136,12 @@ std::vector<std::string> indexLinkProblems(const IndexPageView& view, std::uint3
 
 namespace lorvanta::jet {
 
-std::vector<std::string> indexSiblingProblems(const IndexPageView& view, std::uint32_t pageCount,
+std::vector<std::string> indexSiblingProblems(const IndexPageHeader& page, std::uint32_t pageCount,
                                               const std::function<std::optional<bool>(std::uint32_t)>& inMap) {
   std::vector<std::string> problems;
-  for (std::uint32_t linked : {view.header().prev, view.header().next}) {
+  for (std::uint32_t linked : {page.prev, page.next}) {
     if (linked == 0 || linked >= pageCount || inMap(linked) != false) continue;
-    problems.push_back("index page " + std::to_string(view.header().number) + " links to page " +
+    problems.push_back("index page " + std::to_string(page.number) + " links to page " +
                        std::to_string(linked) + ", which is not in the index's usage map");
   }
   return problems;

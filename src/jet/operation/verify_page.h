@@ -75,10 +75,13 @@ std::optional<std::string> entryProblem(const TableDef& table, const RealIndex& 
 // The pages an index page links to (previous, next, tail, children) lie in the file.
 std::vector<std::string> indexLinkProblems(const IndexPageView& page, std::uint32_t pageCount);
 
+// The same for the header's links alone (a leaf's are all it has).
+std::vector<std::string> headerLinkProblems(const IndexPageHeader& page, std::uint32_t pageCount);
+
 // The previous and next pages of an index page, where they lie in the file,
 // are pages of its index: `inMap` tells, or has nothing where telling would
 // cost a read the caller will not pay.
-std::vector<std::string> indexSiblingProblems(const IndexPageView& page, std::uint32_t pageCount,
+std::vector<std::string> indexSiblingProblems(const IndexPageHeader& page, std::uint32_t pageCount,
                                               const std::function<std::optional<bool>(std::uint32_t)>& inMap);
 
 }  // namespace lorvanta::jet

@@ -123,7 +123,8 @@ IndexPage readIndexPage(Pager& pager, std::uint32_t page, std::uint32_t owner) {
 
 void forEachIndexEntry(Pager& pager, const TableDef& table, const RealIndex& index,
                        std::span<const std::uint8_t> from,
-                       const std::function<bool(const LeafEntry&)>& visit) {
+                       const std::function<bool(const LeafEntry&)>& visit,
+                       const std::function<void(const IndexPageView&)>& pageRead) {
   std::uint32_t pageNumber = index.rootPage;
   std::set<std::uint32_t> visited;
   KeyBytes buffer;
@@ -134,6 +135,7 @@ void forEachIndexEntry(Pager& pager, const TableDef& table, const RealIndex& ind
                    pageNumber, 0);
     }
     page.emplace(pager.page(pageNumber), pageNumber, table.page);
+    if (pageRead) pageRead(*page);
     if (page->leaf()) break;
     // The first entry whose bound is >= from, else the tail.
     const std::size_t at =
@@ -156,6 +158,7 @@ void forEachIndexEntry(Pager& pager, const TableDef& table, const RealIndex& ind
     const std::uint32_t next = h.next;
     page.emplace(pager.page(next), next, table.page);
     if (!page->leaf()) throwCorrupt("the leaf chain leads to a node page", next, 0);
+    if (pageRead) pageRead(*page);
     i = 0;
   }
 }

@@ -101,10 +101,12 @@ IndexPage readIndexPage(Pager& pager, std::uint32_t page, std::uint32_t owner);
 // Visits leaf entries in order from the first one >= `from` (compared as
 // unsigned bytes; an empty `from` starts at the beginning), following the
 // leaf chain. Descent depth and the chain are bounded. visit returns false to
-// stop; the entry's key lasts only for the call.
+// stop; the entry's key lasts only for the call. `pageRead` is shown each
+// page read, nodes on the way down and then each leaf, before its entries.
 void forEachIndexEntry(Pager& pager, const TableDef& table, const RealIndex& index,
                        std::span<const std::uint8_t> from,
-                       const std::function<bool(const LeafEntry&)>& visit);
+                       const std::function<bool(const LeafEntry&)>& visit,
+                       const std::function<void(const IndexPageView&)>& pageRead = {});
 
 bool keyLess(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
 

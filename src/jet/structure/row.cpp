@@ -187,17 +187,22 @@ std::optional<RowBytes> rowAt(Pager& pager, const TableDef& t, RowLocation at) {
   return resolve(pager, t, at, page, slot);
 }
 
+bool scanPageRows(Pager& pager, const TableDef& t, std::uint32_t pageNumber, const PageRef& page,
+                  const std::function<bool(const RowBytes&)>& visit) {
+  checkDataPage(*page, pageNumber, t.page);
+  auto slots = readRowSlots(*page, pageNumber);
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    if (!slots[i].live() && !slots[i].overflowPointer()) continue;
+    auto row = resolve(pager, t, {pageNumber, static_cast<std::uint8_t>(i)}, page, slots[i]);
+    if (!visit(*row)) return false;
+  }
+  return true;
+}
+
 void scanRows(Pager& pager, const TableDef& t, const std::function<bool(const RowBytes&)>& visit) {
   UsageMap owned = readUsageMap(pager, t.ownedPages);
   for (std::uint32_t pageNumber : owned.pages) {
-    PageRef page = pager.page(pageNumber);
-    checkDataPage(*page, pageNumber, t.page);
-    auto slots = readRowSlots(*page, pageNumber);
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-      if (!slots[i].live() && !slots[i].overflowPointer()) continue;
-      auto row = resolve(pager, t, {pageNumber, static_cast<std::uint8_t>(i)}, page, slots[i]);
-      if (!visit(*row)) return;
-    }
+    if (!scanPageRows(pager, t, pageNumber, pager.page(pageNumber), visit)) return;
   }
 }
 

@@ -23,6 +23,10 @@ struct RowBytes {
 // followed once). Return false from visit to stop.
 void scanRows(Pager& pager, const TableDef& table, const std::function<bool(const RowBytes&)>& visit);
 
+// The same for one owned page already read; false when visit stopped.
+bool scanPageRows(Pager& pager, const TableDef& table, std::uint32_t pageNumber, const PageRef& page,
+                  const std::function<bool(const RowBytes&)>& visit);
+
 // The row at a location, or nothing when that slot is deleted.
 std::optional<RowBytes> rowAt(Pager& pager, const TableDef& table, RowLocation location);
 

@@ -16,6 +16,7 @@
 #include "jet/operation/open_for_update.h"
 #include "jet/operation/verify.h"
 #include "jet/operation/verify_allocation.h"
+#include "jet/operation/verify_whole_file.h"
 #include "jet/structure/data_page.h"
 #include "jet/structure/usage_map.h"
 
@@ -89,31 +90,25 @@ TEST(GrownFiles, WholeFileCheckStaysUnderItsMemoryBound) {
   ASSERT_TRUE(std::ofstream("/proc/self/clear_refs") << "5") << "the peak cannot be reset";
   const std::uint64_t before = peakResidentKiB();
   auto db = Database::open(Pager::open(file, OpenMode::Read), u"CopperLeafStorm");
-  std::vector<CheckState> passes;
-  CheckProgress progress([&](const CheckState& s) {
-    if (passes.empty() || passes.back().pass != s.pass) passes.push_back(s);
-    passes.back() = s;
-  }, db->pager().pageCount());
-  progress.beginPass(1);
-  const VerifyReport tables = verifyDatabase(*db, progress);
-  progress.beginPass(2);
-  const VerifyReport allocation = verifyAllocation(*db, progress);
+  CheckState last;
+  CheckProgress progress([&](const CheckState& s) { last = s; }, db->pager().pageCount());
+  progress.begin();
+  const WholeFileReport whole = verifyWholeFile(*db, progress);
   progress.finish();
   const std::uint64_t grewKiB = peakResidentKiB() - before;
-  EXPECT_EQ(tables.problems, std::vector<std::string>{});
-  EXPECT_EQ(allocation.problems, std::vector<std::string>{});
-  EXPECT_GT(tables.rows, 100000u);
+  EXPECT_EQ(whole.tables.problems, std::vector<std::string>{});
+  EXPECT_EQ(whole.allocation.problems, std::vector<std::string>{});
+  EXPECT_GT(whole.tables.rows, 100000u);
   // AddressSanitizer keeps freed memory aside and maps its own: the bound is the program's.
 #ifndef __SANITIZE_ADDRESS__
   EXPECT_LT(grewKiB, 64u * 1024) << "the check's peak grew by " << grewKiB / 1024 << " MiB";
 #endif
-  // Each pass tells of most of the file's pages.
-  ASSERT_EQ(passes.size(), 2u);
-  for (const CheckState& s : passes) {
-    EXPECT_GT(s.pagesChecked, s.pages / 2) << "pass " << s.pass;
-    EXPECT_LE(s.pagesChecked, s.pages) << "pass " << s.pass;
-  }
-  EXPECT_TRUE(passes.back().finished);
+  // One read of the file: progress tells of most of its pages, and what is
+  // read twice is only a definition or map the scan has pushed out of the cache.
+  EXPECT_GT(last.pagesChecked, last.pages / 2);
+  EXPECT_LE(last.pagesChecked, last.pages);
+  EXPECT_TRUE(last.finished);
+  EXPECT_LE(db->pager().counters().pagesRead, db->pager().pageCount() + 64);
   std::cout << "whole-file check of " << db->pager().pageCount() << " pages: peak +" << grewKiB / 1024
             << " MiB, " << db->pager().counters().pagesRead << " pages read\n";
 }

@@ -19,6 +19,7 @@
 #include "jet/operation/verify.h"
 #include "jet/operation/verify_allocation.h"
 #include "jet/operation/verify_page.h"
+#include "jet/operation/verify_whole_file.h"
 #include "jet/structure/index_key.h"
 #include "jet/structure/index_page.h"
 #include "jet/structure/row.h"
@@ -83,8 +84,10 @@ void rewriteLeaf(Bytes& b, const Landmarks& l, const std::vector<KeyBytes>& entr
 std::vector<std::string> wholeCheckProblems(const Bytes& bytes) {
   try {
     auto db = openBytes(bytes);
-    std::vector<std::string> problems = verifyDatabase(*db).problems;
-    for (std::string& p : verifyAllocation(*db).problems) problems.push_back(std::move(p));
+    CheckProgress quiet;
+    WholeFileReport whole = verifyWholeFile(*db, quiet);
+    std::vector<std::string> problems = std::move(whole.tables.problems);
+    for (std::string& p : whole.allocation.problems) problems.push_back(std::move(p));
     return problems;
   } catch (const JetError& e) {
     return {e.what()};
@@ -136,6 +139,12 @@ const Case kCases[] = {
     {"index leaf whose next page is a data page",
      [](Bytes& b, const Landmarks& l) { putU32(&b[l.indexRoot * kPage + format::kIndexNext], l.dataPage); },
      "which is not in the index's usage map"},
+    {"index leaf whose previous page is a data page",
+     [](Bytes& b, const Landmarks& l) { putU32(&b[l.indexRoot * kPage + format::kIndexPrev], l.dataPage); },
+     "which is not in the index's usage map"},
+    {"index leaf whose previous page lies past the end",
+     [](Bytes& b, const Landmarks& l) { putU32(&b[l.indexRoot * kPage + format::kIndexPrev], 0x00F00000); },
+     "previous page at page 15728640, past the end of the file"},
     {"receiving data page with a row of no bytes in its offset table",
      [](Bytes& b, const Landmarks& l) {
        std::uint8_t* slots = &b[l.dataPage * kPage + format::kDataRowOffsets];
