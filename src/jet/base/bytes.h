@@ -3,6 +3,7 @@
 // offset), and plain gets and puts where the caller has checked the size.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -103,15 +104,19 @@ inline void putF64(std::uint8_t* p, double v) {
 inline std::uint16_t getU16(const std::uint8_t* p) {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
 }
-inline std::uint32_t getU32(const std::uint8_t* p) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
+// One load where the machine is little-endian, as the file is: these are read
+// for every row and entry of a whole-file check.
+template <class T>
+inline T getLittleEndian(const std::uint8_t* p) {
+  T v = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&v, p, sizeof v);
+  } else {
+    for (int i = static_cast<int>(sizeof v) - 1; i >= 0; --i) v = static_cast<T>((v << 8) | p[i]);
+  }
   return v;
 }
-inline std::uint64_t getU64(const std::uint8_t* p) {
-  std::uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
+inline std::uint32_t getU32(const std::uint8_t* p) { return getLittleEndian<std::uint32_t>(p); }
+inline std::uint64_t getU64(const std::uint8_t* p) { return getLittleEndian<std::uint64_t>(p); }
 
 }  // namespace lorvanta::jet

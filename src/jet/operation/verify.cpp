@@ -30,10 +30,11 @@ class RowSlots {
   // or nothing when the location was already taken (more than 256 slots on a page).
   std::optional<std::size_t> add(RowLocation at) {
     while (firstBit_.size() < pages_.size() && (firstBit_.empty() || pages_[firstBit_.size() - 1] != at.page)) {
-      firstBit_.push_back(static_cast<std::uint32_t>(bits_.size()));
+      firstBit_.push_back(static_cast<std::uint32_t>(bitCount_));
     }
     const std::size_t bit = firstBit_.back() + at.row;
-    if (bit >= bits_.size()) bits_.resize(bit + 1, false);
+    if (bit >= bits_.size()) bits_.resize(std::max(bit + 1, 2 * bits_.size()), false);
+    bitCount_ = std::max(bitCount_, bit + 1);
     if (bits_[bit]) return std::nullopt;
     bits_[bit] = true;
     return bit;
@@ -41,7 +42,7 @@ class RowSlots {
 
   // After the scan: every owned page gets its (possibly empty) range.
   void finish() {
-    while (firstBit_.size() <= pages_.size()) firstBit_.push_back(static_cast<std::uint32_t>(bits_.size()));
+    while (firstBit_.size() <= pages_.size()) firstBit_.push_back(static_cast<std::uint32_t>(bitCount_));
   }
 
   // The bit of a live row, or nothing when no live row is there.
@@ -53,14 +54,15 @@ class RowSlots {
     return bit;
   }
 
-  std::size_t bitCount() const { return bits_.size(); }
+  std::size_t bitCount() const { return bitCount_; }
 
  private:
   static constexpr std::uint32_t kNotOwned = 0xFFFFFFFF;
   std::vector<std::uint32_t> pages_;     // the table's owned pages, ascending
   std::vector<std::uint32_t> placeOf_;   // per page of the file up to the last owned: its place in pages_
   std::vector<std::uint32_t> firstBit_;  // per owned page, then the end
-  std::vector<bool> bits_;
+  std::vector<bool> bits_;               // grown by doubling; bitCount_ of them used
+  std::size_t bitCount_ = 0;
 };
 
 // The leaves the walk over the entries has read, by page: the tree walk

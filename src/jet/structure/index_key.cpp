@@ -67,16 +67,27 @@ constexpr Code kGeneralLegacy[256] = {
 };
 
 // Two-byte weights start with one of these; every other byte is one weight.
-bool twoByteLead(std::uint8_t b) { return b == 0x08 || b == 0x2B || b == 0x33 || b == 0x34 || b == 0x37; }
+constexpr bool twoByteLead(std::uint8_t b) { return b == 0x08 || b == 0x2B || b == 0x33 || b == 0x34 || b == 0x37; }
 
 // Æ, Þ, ß, æ, þ: two one-byte weights, the only simple codes with two.
-bool expands(const Code& c) { return c.kind == 'S' && c.primaryLength == 2 && !twoByteLead(c.primary[0]); }
+constexpr bool expands(const Code& c) { return c.kind == 'S' && c.primaryLength == 2 && !twoByteLead(c.primary[0]); }
 
-std::size_t weightCount(const Code& c, Expansions expansions) {
-  if (expansions == Expansions::OnePosition && expands(c)) return 1;
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < c.primaryLength; ++n) i += twoByteLead(c.primary[i]) ? 2 : 1;
-  return n;
+// Each code's count of weights (positions), counted once: a key is made for
+// every row a check reads.
+struct WeightCounts {
+  std::uint8_t count[256] = {};
+  constexpr WeightCounts() {
+    for (std::size_t ch = 0; ch < 256; ++ch) {
+      const Code& c = kGeneralLegacy[ch];
+      for (std::size_t i = 0; i < c.primaryLength; ++count[ch]) i += twoByteLead(c.primary[i]) ? 2 : 1;
+    }
+  }
+};
+constexpr WeightCounts kWeightCounts;
+
+std::size_t weightCount(char16_t ch, Expansions expansions) {
+  if (expansions == Expansions::OnePosition && expands(kGeneralLegacy[ch])) return 1;
+  return kWeightCounts.count[ch];
 }
 
 void appendBigEndian(KeyBytes& out, std::uint64_t v, int bytes) {
@@ -127,16 +138,16 @@ bool encodeGeneralText(std::u16string_view text, bool ascending, KeyBytes& out, 
       case 'X': break;
       case 'S':
         primary.append(c.primary, c.primaryLength);
-        positions += weightCount(c, expansions);
+        positions += weightCount(ch, expansions);
         break;
       case 'I': {
         std::size_t at = positions;
         primary.append(c.primary, c.primaryLength);
-        positions += weightCount(c, expansions);
+        positions += weightCount(ch, expansions);
         hasExtra = true;
         while (extraPositions < at) { extra.push_back(0x02); ++extraPositions; }
         extra.push_back(c.extra);
-        extraPositions += weightCount(c, expansions);
+        extraPositions += weightCount(ch, expansions);
         break;
       }
       case 'U': {

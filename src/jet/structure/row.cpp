@@ -191,10 +191,18 @@ bool scanPageRows(Pager& pager, const TableDef& t, std::uint32_t pageNumber, con
                   const std::function<bool(const RowBytes&)>& visit) {
   checkDataPage(*page, pageNumber, t.page);
   auto slots = readRowSlots(*page, pageNumber);
+  // One RowBytes for the rows stored here: the page is held once, not once per row.
+  RowBytes here;
+  here.keepAlive = page;
   for (std::size_t i = 0; i < slots.size(); ++i) {
-    if (!slots[i].live() && !slots[i].overflowPointer()) continue;
-    auto row = resolve(pager, t, {pageNumber, static_cast<std::uint8_t>(i)}, page, slots[i]);
-    if (!visit(*row)) return false;
+    const RowLocation at{pageNumber, static_cast<std::uint8_t>(i)};
+    if (slots[i].overflowPointer()) {
+      if (!visit(*resolve(pager, t, at, page, slots[i]))) return false;
+    } else if (slots[i].live()) {
+      here.location = here.storedAt = at;
+      here.bytes = std::span(*page).subspan(slots[i].start, slots[i].end - slots[i].start);
+      if (!visit(here)) return false;
+    }
   }
   return true;
 }
