@@ -248,8 +248,9 @@ def markdown(results, found, plot, findings):
             "a set-aside journal\" is `lorvanta --folder ... --no-window` as a whole process with "
             "such a journal beside a fresh copy, the check and then the row added; `jetdb verify` "
             "is the same check as the tool runs it, "
-            "with the pages it read from the file (each of its two passes reads the file once, "
-            "the owner pass the index pages once more). Peaks are the whole processes' as the "
+            "with the pages it read from the file (one read of every page: the owner pass runs "
+            "beside the table pass, table by table; a definition or map pushed out of the cache "
+            "is read again). Peaks are the whole processes' as the "
             "harness sees them, never under its own 4 MiB or so (see the runs without a window).",
             "",
             markdown_table(check_table(results)), "",

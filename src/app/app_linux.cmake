@@ -14,7 +14,8 @@ target_compile_definitions(lorvanta_command_line PRIVATE LORVANTA_VERSION_TEXT="
 add_executable(lorvanta main_linux.cpp)
 target_link_libraries(lorvanta PRIVATE lorvanta_command_line)
 if(NOT LORVANTA_SANITIZE)
-  target_link_options(lorvanta PRIVATE -static-pie)
+  # Unused sections dropped and relocations packed: fewer pages touched at the start.
+  target_link_options(lorvanta PRIVATE -static-pie -Wl,--gc-sections -Wl,-z,pack-relative-relocs)
 endif()
 
 # Qt's imported targets are seen only in the folders that find them, and the program links Qt
