@@ -1,6 +1,5 @@
 #include "settings/settings_file.h"
 
-#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -104,13 +103,10 @@ std::optional<std::u16string> dbPasswordFromIniText(std::string_view bytes) {
 std::u16string dbPasswordFromIniFile(const std::filesystem::path& path) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return std::u16string(kDefaultDbPassword);
-  std::ifstream file(path, std::ios::binary | std::ios::in);
-  if (!file) return std::u16string(kDefaultDbPassword);
   // A byte past the limit is enough to know the file is too large.
-  std::string bytes(kMaxSettingsFileSize + 1, '\0');
-  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (file.bad()) return std::u16string(kDefaultDbPassword);
-  bytes.resize(static_cast<std::size_t>(file.gcount()));
+  const std::optional<std::string> read = settingsFileBytes(path, kMaxSettingsFileSize + 1);
+  if (!read) return std::u16string(kDefaultDbPassword);
+  const std::string& bytes = *read;
   if (bytes.size() > kMaxSettingsFileSize) {
     throw std::runtime_error("The settings file '" + escapeControls(path.string()) + "' is larger than " +
                              std::to_string(kMaxSettingsFileSize / 1024) +

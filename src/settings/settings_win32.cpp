@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -22,6 +23,27 @@ std::filesystem::path settingsFile() {
     buffer.resize(buffer.size() * 2);
   }
   return std::filesystem::path(buffer).parent_path() / L"Lorvanta.ini";
+}
+
+std::optional<std::string> settingsFileBytes(const std::filesystem::path& path, std::size_t atMost) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string bytes(atMost, '\0');
+  std::size_t have = 0;
+  while (have < atMost) {
+    DWORD n = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(atMost - have, 1u << 20));
+    if (!ReadFile(file, bytes.data() + have, want, &n, nullptr)) {
+      CloseHandle(file);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    have += n;
+  }
+  CloseHandle(file);
+  bytes.resize(have);
+  return bytes;
 }
 
 }  // namespace lorvanta

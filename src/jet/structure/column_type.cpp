@@ -1,6 +1,7 @@
 #include "jet/structure/column_type.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "common/utf16.h"
 #include "jet/base/decimal.h"
@@ -43,18 +44,25 @@ constexpr ColumnTypeInfo kTypes[] = {
 
 namespace {
 
-// Every code's entry, or nothing: looked up for each value of every row a check decodes.
+// Every code's place in kTypes, or kUnknown: looked up for each value of
+// every row a check decodes. Places, not pointers, which a position-independent
+// program would have to fix up at every start.
+constexpr std::uint8_t kUnknown = 0xFF;
 struct TypesByCode {
-  const ColumnTypeInfo* byCode[256] = {};
+  std::uint8_t place[256] = {};
   constexpr TypesByCode() {
-    for (const ColumnTypeInfo& t : kTypes) byCode[t.code] = &t;
+    for (std::uint8_t& p : place) p = kUnknown;
+    for (std::size_t i = 0; i < std::size(kTypes); ++i) place[kTypes[i].code] = static_cast<std::uint8_t>(i);
   }
 };
 constexpr TypesByCode kTypesByCode;
 
 }  // namespace
 
-const ColumnTypeInfo* columnTypeInfo(std::uint8_t code) { return kTypesByCode.byCode[code]; }
+const ColumnTypeInfo* columnTypeInfo(std::uint8_t code) {
+  const std::uint8_t place = kTypesByCode.place[code];
+  return place == kUnknown ? nullptr : &kTypes[place];
+}
 
 const ColumnTypeInfo& requireColumnType(std::uint8_t code) {
   const ColumnTypeInfo* t = columnTypeInfo(code);
