@@ -8,7 +8,7 @@
 namespace lorvanta::jet {
 
 struct CheckState {
-  std::uint64_t pagesChecked = 0;  // data and index pages; some index pages count twice
+  std::uint64_t pagesChecked = 0;  // data and index pages, each once in a sound file
   std::uint64_t pages = 0;         // the file's
   bool finished = false;           // the check is over: the last call
 };
