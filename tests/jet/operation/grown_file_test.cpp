@@ -95,7 +95,9 @@ TEST(GrownFiles, WholeFileCheckStaysUnderItsMemoryBound) {
   progress.begin();
   const WholeFileReport whole = verifyWholeFile(*db, progress);
   progress.finish();
-  const std::uint64_t grewKiB = peakResidentKiB() - before;
+  // The kernel's counts of resident pages lag by a few pages: a peak may read under `before`.
+  const std::uint64_t after = peakResidentKiB();
+  const std::uint64_t grewKiB = after > before ? after - before : 0;
   EXPECT_EQ(whole.tables.problems, std::vector<std::string>{});
   EXPECT_EQ(whole.allocation.problems, std::vector<std::string>{});
   EXPECT_GT(whole.tables.rows, 100000u);
