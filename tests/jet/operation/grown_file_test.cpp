@@ -3,6 +3,8 @@
 // file past 32,000 pages; and an Access-made file grown through its own maps.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -86,7 +88,10 @@ std::uint64_t peakResidentKiB() {
 TEST(GrownFiles, WholeFileCheckStaysUnderItsMemoryBound) {
   LORVANTA_REQUIRE_FIXTURES();
   const auto file = grownFile(Grown::FullLeaf150Mb);
-  // The file may have been made in this process: its peak starts afresh here.
+  // The file may have been made in this process: what making it freed goes
+  // back to the system (or the check would take it unseen), and the peak
+  // starts afresh here.
+  malloc_trim(0);
   ASSERT_TRUE(std::ofstream("/proc/self/clear_refs") << "5") << "the peak cannot be reset";
   const std::uint64_t before = peakResidentKiB();
   auto db = Database::open(Pager::open(file, OpenMode::Read), u"CopperLeafStorm");
