@@ -165,13 +165,6 @@ bool verifyIndex(Database& db, const Table& table, const RealIndex& index, const
   return true;
 }
 
-// Hears nothing: the table pass run alone.
-class NoListener : public TablePassListener {
- public:
-  void ownedPageRead(std::uint32_t, const PageData&) override {}
-  void indexCounted(std::size_t, std::size_t, std::size_t) override {}
-};
-
 }  // namespace
 
 VerifyReport verifyTable(Database& db, std::u16string_view name, CheckProgress& progress,
@@ -255,7 +248,7 @@ VerifyReport verifyTable(Database& db, std::u16string_view name, CheckProgress& 
 
 VerifyReport verifyTable(Database& db, std::u16string_view name) {
   CheckProgress quiet;
-  NoListener none;
+  TablePassListener none;
   return verifyTable(db, name, quiet, none);
 }
 
@@ -266,7 +259,7 @@ VerifyReport verifyDatabase(Database& db) {
 
 VerifyReport verifyDatabase(Database& db, CheckProgress& progress) {
   VerifyReport all;
-  NoListener none;
+  TablePassListener none;
   for (const auto& entry : db.catalog().tables(true)) {
     VerifyReport r = verifyTable(db, entry.name, progress, none);
     all.rows += r.rows;

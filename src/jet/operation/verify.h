@@ -26,15 +26,16 @@ struct VerifyReport {
 VerifyReport verifyTable(Database& db, std::u16string_view table);
 
 // What a pass run beside the table pass over the same read of the file
-// (the owner pass, verify_allocation.h) is told as the table pass goes.
+// (the owner pass, verify_allocation.h) is told as the table pass goes. This
+// one hears nothing: the table pass run alone.
 class TablePassListener {
  public:
   virtual ~TablePassListener() = default;
   // Each of the table's owned pages, in the owned map's order, as it is read.
-  virtual void ownedPageRead(std::uint32_t page, const PageData& image) = 0;
+  virtual void ownedPageRead(std::uint32_t /*page*/, const PageData& /*image*/) {}
   // An index walked whole after a scan that decoded every row: its entries,
   // and the rows whose key is not all Null.
-  virtual void indexCounted(std::size_t index, std::size_t entries, std::size_t rowsWithKey) = 0;
+  virtual void indexCounted(std::size_t /*index*/, std::size_t /*entries*/, std::size_t /*rowsWithKey*/) {}
 };
 
 // verifyTable, telling `listener` and `progress` as it reads.

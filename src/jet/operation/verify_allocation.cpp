@@ -223,10 +223,7 @@ AllocationCheck::~AllocationCheck() = default;
 
 void AllocationCheck::checkTable(const CatalogEntry& entry, CheckProgress& progress, DataRows rows,
                                  const std::function<void(TablePassListener&)>& tablePass) {
-  struct Deaf : TablePassListener {
-    void ownedPageRead(std::uint32_t, const PageData&) override {}
-    void indexCounted(std::size_t, std::size_t, std::size_t) override {}
-  } deaf;
+  TablePassListener none;
   std::optional<Table> table;
   if (owners_) {
     try {
@@ -236,7 +233,7 @@ void AllocationCheck::checkTable(const CatalogEntry& entry, CheckProgress& progr
     }
   }
   if (!table) {
-    if (tablePass) tablePass(deaf);
+    if (tablePass) tablePass(none);
     return;
   }
   TableOwners owners(db_, *table, freeGlobally_, *owners_, report_, progress, rows);
