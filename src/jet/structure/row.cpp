@@ -126,27 +126,31 @@ Value decodeColumn(Pager& pager, const TableDef& t, const RowBytes& r, const Col
   return v;
 }
 
-Row decodeRow(Pager& pager, const TableDef& t, const RowBytes& r, LongValues longValues) {
-  Row out;
-  decodeRowInto(pager, t, r, out, longValues);
-  return out;
-}
+namespace {
 
-// The layout is found once for all the columns.
-void decodeRowInto(Pager& pager, const TableDef& t, const RowBytes& r, Row& out, LongValues longValues) {
-  ByteView row(r.bytes, r.storedAt.page, 0, "row");
-  const RowLayout layout = layoutOf(t, row);
-  out.resize(t.columns.size());
-  for (std::size_t i = 0; i < t.columns.size(); ++i) decodeColumnInto(pager, row, layout, t.columns[i], longValues, out[i]);
-}
-
-void checkRowInto(Pager& pager, const TableDef& t, const RowBytes& r, const std::vector<bool>& wanted, Row& out) {
+// The layout is found once for all the columns; without `wanted`, every
+// column is put together.
+void decodeColumnsInto(Pager& pager, const TableDef& t, const RowBytes& r, LongValues longValues,
+                       const std::vector<bool>* wanted, Row& out) {
   ByteView row(r.bytes, r.storedAt.page, 0, "row");
   const RowLayout layout = layoutOf(t, row);
   out.resize(t.columns.size());
   for (std::size_t i = 0; i < t.columns.size(); ++i) {
-    decodeColumnInto(pager, row, layout, t.columns[i], LongValues::Read, out[i], i < wanted.size() && wanted[i]);
+    const bool build = !wanted || (i < wanted->size() && (*wanted)[i]);
+    decodeColumnInto(pager, row, layout, t.columns[i], longValues, out[i], build);
   }
+}
+
+}  // namespace
+
+Row decodeRow(Pager& pager, const TableDef& t, const RowBytes& r, LongValues longValues) {
+  Row out;
+  decodeColumnsInto(pager, t, r, longValues, nullptr, out);
+  return out;
+}
+
+void checkRowInto(Pager& pager, const TableDef& t, const RowBytes& r, const std::vector<bool>& wanted, Row& out) {
+  decodeColumnsInto(pager, t, r, LongValues::Read, &wanted, out);
 }
 
 namespace {

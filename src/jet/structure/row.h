@@ -35,15 +35,12 @@ enum class LongValues { Read, Skip };
 Row decodeRow(Pager& pager, const TableDef& table, const RowBytes& row,
               LongValues longValues = LongValues::Read);
 
-// The same into `out`, whose values keep their storage: a scan that decodes
-// row after row into one Row allocates only when a value outgrows the last.
-void decodeRowInto(Pager& pager, const TableDef& table, const RowBytes& row, Row& out,
-                   LongValues longValues = LongValues::Read);
-
-// Checks the row as decodeRowInto does, long values read (what would throw
+// Checks the row as decodeRow does, long values read (what would throw
 // there throws here), but puts together only the text and bytes of the
 // columns `wanted` (by place in the table's columns): a whole-file check
-// needs only the indexed ones. The others keep whether they are Null.
+// needs only the indexed ones. The others keep whether they are Null. `out`
+// keeps its storage from row to row: a scan allocates only when a value
+// outgrows the last.
 void checkRowInto(Pager& pager, const TableDef& table, const RowBytes& row, const std::vector<bool>& wanted,
                   Row& out);
 
